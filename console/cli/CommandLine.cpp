@@ -33,6 +33,11 @@ const char kUsage[] =
     "                                bekler (varsayılan 600), sonra vazgeçip 1 ile çıkar\n"
     "  --check                       her terminale bağlanıp bağlantıyı keser, sonucu yazar\n"
     "  --set-time-all                her terminalin saatini bilgisayarın saatine ayarlar\n"
+    "      [--parallel N]            bu üç komutta aynı anda en çok N terminal (1-32);\n"
+    "                                verilmezse Settings.ini [Options] Paralel, o da yoksa 8.\n"
+    "                                Aynı seri porttaki ya da USB'deki terminaller ve aynı\n"
+    "                                adresteki satırlar sırayla, ağdakiler birlikte çalışır;\n"
+    "                                dosyalara her terminalin satırları liste sırasıyla yazılır\n"
     "  --version                     sürümü yazar\n"
     "  --help                        bu açıklamayı yazar\n"
     "  --folder KLASÖR               program klasörü: Data.mdb, Log.mdb, Settings.ini ve\n"
@@ -66,62 +71,87 @@ int Usage(const QString& Problem) {
   return kExitUsage;
 }
 
-// The progress of one terminal's walk on a terminal screen: a bar that runs
-// and wraps like the window's, with the count. Nothing on a pipe or a file.
-class TConsoleWalk final : public TDownloadReport {
+// The fleet on the console: each terminal's line as it ends and, when they
+// did not end in list order, the lines again in list order before the
+// totals. On a terminal screen one progress line for the whole fleet stands
+// below the lines; nothing of it on a pipe or a file.
+class TConsoleFleet : public TFleetReport {
  public:
-  explicit TConsoleWalk(bool Bar) : bar_(Bar) {}
-  void Begin(const QString& Name) {
-    name_ = Name;
-    count_ = 0;
-    walked_ = false;
+  TConsoleFleet(bool Bar, const QList<TBatchTerminal>& Terminals)
+      : bar_(Bar),
+        steps_(Terminals.size(), TTerminalStep::Waiting),
+        records_(Terminals.size(), 0),
+        lines_(Terminals.size()) {}
+  void Step(int Index, TTerminalStep Step, qint64 Records) override {
+    steps_[Index] = Step;
+    records_[Index] = Records;
+    ShowBar();
   }
-  void Started(int Maximum) override {
-    maximum_ = Maximum;
-    walked_ = true;
+  // Terminal Index ended with Line (one or more lines, no line break at the end).
+  void Ended(int Index, const QString& Line) {
+    ClearBar();
+    Out(Line + QLatin1Char('\n'));
+    lines_[Index] = Line;
+    outOfOrder_ = outOfOrder_ || Index < lastEnded_;
+    lastEnded_ = Index;
+    ShowBar();
   }
-  // A walk began on this terminal, so records may have reached the files.
-  bool Walked() const { return walked_; }
-  void Line(const QByteArray&) override {}
-  void Counted(int Count) override { count_ = Count; }
-  void Progress(int Position) override {
-    if (!bar_ || (count_ % 256 != 0 && Position != maximum_)) return;
-    const int filled = maximum_ > 0 ? Position * kWidth / maximum_ : 0;
-    Out(QStringLiteral("\r%1 [%2%3] %4 kayıt")
-            .arg(name_, QString(filled, QLatin1Char('#')),
-                 QString(kWidth - filled, QLatin1Char('.')))
-            .arg(count_));
-    shown_ = true;
+  // Before the totals: the lines in list order, when they came in another.
+  void Recap() {
+    ClearBar();
+    if (!outOfOrder_) return;
+    Out(QStringLiteral("Liste sırasıyla:\n"));
+    for (const QString& line : lines_)
+      if (!line.isNull()) Out(line + QLatin1Char('\n'));
   }
-  void Ended(int) override {}
-  // Clears the bar's line before the terminal's result line.
-  void Clear() {
+
+ protected:
+  void ClearBar() {
     if (shown_) Out(QStringLiteral("\r\033[K"));
     shown_ = false;
   }
 
  private:
-  static constexpr int kWidth = 30;
+  void ShowBar() {
+    if (!bar_) return;
+    int ended = 0, running = 0;
+    qint64 records = 0;
+    for (int i = 0; i < steps_.size(); ++i) {
+      const TTerminalStep s = steps_[i];
+      ended += s == TTerminalStep::Done || s == TTerminalStep::Failed ? 1 : 0;
+      running += s == TTerminalStep::Connecting || s == TTerminalStep::Walking ? 1 : 0;
+      records += records_[i];
+    }
+    Out(QStringLiteral("\r\033[K%1/%2 terminal bitti, %3 sürüyor, %4 kayıt")
+            .arg(ended)
+            .arg(steps_.size())
+            .arg(running)
+            .arg(records));
+    shown_ = true;
+  }
+
   bool bar_;
   bool shown_ = false;
-  bool walked_ = false;
-  QString name_;
-  int count_ = 0;
-  int maximum_ = 1;
+  QList<TTerminalStep> steps_;
+  QList<qint64> records_;
+  QStringList lines_;
+  int lastEnded_ = -1;
+  bool outOfOrder_ = false;
 };
 
 // The batch on the console. Nobody is there to cancel: a wait for the
 // download lock gives up by itself after LockWaitSeconds.
 class TConsoleBatch final : public TBatchReport {
  public:
-  TConsoleBatch(bool Bar, const QString& AppPath, int LockWaitSeconds)
-      : walk_(Bar), appPath_(AppPath), lockWaitMs_(LockWaitSeconds * 1000LL) {}
+  TConsoleBatch(bool Bar, const QList<TBatchTerminal>& Terminals, const QString& AppPath,
+                int LockWaitSeconds)
+      : fleet_(Bar, Terminals), appPath_(AppPath), lockWaitMs_(LockWaitSeconds * 1000LL) {}
   void Waiting() override {
     Err(DownloadWaitingText());
     waiting_.start();
   }
   bool Cancelled() override {
-    // Asked while waiting for the lock and before each terminal; only the
+    // Asked while waiting for the lock and between terminals; only the
     // wait has a bound.
     if (begun_ || !waiting_.isValid() || waiting_.elapsed() < lockWaitMs_) return false;
     // The lock may have come just as the bound ran out: then the batch runs.
@@ -131,20 +161,22 @@ class TConsoleBatch final : public TBatchReport {
   }
   // The wait for the lock ran out: nothing was downloaded.
   bool GaveUp() const { return gaveUp_; }
-  TDownloadReport& Begin(const TBatchTerminal& Terminal) override {
+  void Recovered(const QString& Text) override { Out(Text + QLatin1Char('\n')); }
+  void Step(int Index, TTerminalStep Step, qint64 Records) override {
     begun_ = true;
-    walk_.Begin(Terminal.Name);
-    return walk_;
+    fleet_.Step(Index, Step, Records);
   }
-  void Done(const TBatchTerminal& Terminal, const TBatchItem& Item) override {
-    walk_.Clear();
-    Out(BatchItemLine(Terminal, Item) + QLatin1Char('\n'));
+  void Done(int Index, const TBatchTerminal& Terminal, const TBatchItem& Item) override {
+    begun_ = true;
+    QString line = BatchItemLine(Terminal, Item);
     // After a failed walk the operator must know what was kept.
-    if (!Item.Ok && walk_.Walked())
-      Out(Terminal.Name + QStringLiteral(": ") + WrittenRecordsText(Item.Records) +
-          QLatin1Char('\n'));
+    if (!Item.Ok && Item.Walked)
+      line += QLatin1Char('\n') + Terminal.Name + QStringLiteral(": ") +
+              WrittenRecordsText(Item.Records);
+    fleet_.Ended(Index, line);
   }
   void Finished(const TBatchTotals& Totals) override {
+    fleet_.Recap();
     Out(BatchTotalsLine(Totals) + QLatin1Char('\n'));
   }
 
@@ -157,7 +189,7 @@ class TConsoleBatch final : public TBatchReport {
            host == QSysInfo::machineHostName();
   }
 
-  TConsoleWalk walk_;
+  TConsoleFleet fleet_;
   QString appPath_;
   qint64 lockWaitMs_;
   QElapsedTimer waiting_;
@@ -165,23 +197,30 @@ class TConsoleBatch final : public TBatchReport {
   bool gaveUp_ = false;
 };
 
-// Runs Action on every terminal in turn, connected; one line each, and
-// after the first failed connect the line ConnectHint when there is one.
-// Returns the exit status.
-int ForEveryTerminal(TFKAttendObject& Sdk, const QList<TBatchTerminal>& Terminals,
-                     const std::function<QString(TFKAttendObject&, bool& Ok)>& Action,
+// Runs Action on every terminal, connected, up to Parallel at once; one line
+// each as it ends, and after the first failed connect the line ConnectHint
+// when there is one. Returns the exit status.
+int ForEveryTerminal(TTerminalSession& Session, const QList<TBatchTerminal>& Terminals,
+                     int Parallel, const std::function<QString(TFKAttendObject&, bool& Ok)>& Action,
                      QString ConnectHint) {
-  int failed = 0;
-  for (const TBatchTerminal& t : Terminals) {
-    bool ok = false;
+  const int count = static_cast<int>(Terminals.size());
+  QList<bool> ok(count, false);
+  QStringList texts(count);
+  QList<bool> connectFailed(count, false);
+  TFleetWork work;
+  work.Serve = [&](TFKAttendObject& Sdk, int Index, TFleetSteps& Steps) {
+    const TBatchTerminal& t = Terminals[Index];
+    bool done = false;
     QString text;
+    Steps.Set(TTerminalStep::Connecting);
     if (!t.RowError.isEmpty()) {
       text = QStringLiteral("HATA - ") + t.RowError;
     } else if (!Sdk.Connect(t.Info)) {
       text = QStringLiteral("HATA - ") + Sdk.LastErrorText();
-      if (!ConnectHint.isEmpty()) text += QLatin1Char('\n') + std::exchange(ConnectHint, {});
+      connectFailed[Index] = true;
     } else {
       TScopeExit disconnect([&Sdk] { Sdk.Disconnect(); });
+      Steps.Set(TTerminalStep::Walking);
       // Enabled at the connect when an earlier run left it disabled: said
       // on its line; one that stays disabled fails without its action.
       const QString leftDisabled = LeftDisabledText(Sdk);
@@ -189,20 +228,31 @@ int ForEveryTerminal(TFKAttendObject& Sdk, const QList<TBatchTerminal>& Terminal
         text = QStringLiteral("HATA - ") + leftDisabled;
       } else {
         try {
-          text = Action(Sdk, ok);
+          text = Action(Sdk, done);
         } catch (const EAppError& e) {
-          ok = false;
+          done = false;
           text = QStringLiteral("HATA - ") + e.Text();
         }
         if (!leftDisabled.isEmpty()) text += QStringLiteral(" - ") + leftDisabled;
       }
     }
-    if (!ok) ++failed;
-    Out(t.Name + QStringLiteral(": ") + text + QLatin1Char('\n'));
-  }
-  Out(QStringLiteral("İşlem tamamlandı. Terminal: %1, Hatalı: %2\n")
-          .arg(Terminals.size())
-          .arg(failed));
+    ok[Index] = done;
+    texts[Index] = text;
+    Steps.Set(done ? TTerminalStep::Done : TTerminalStep::Failed);
+  };
+  TConsoleFleet report(IsConsole(stdout), Terminals);
+  int failed = 0;
+  work.Ended = [&](int Index) {
+    if (!ok[Index]) ++failed;
+    QString text = texts[Index];
+    if (connectFailed[Index] && !ConnectHint.isEmpty())
+      text += QLatin1Char('\n') + std::exchange(ConnectHint, {});
+    report.Ended(Index, Terminals[Index].Name + QStringLiteral(": ") + text);
+    return true;
+  };
+  RunFleet(Session.TerminalSdk(), Session.MoreTerminalSdks(), Parallel, Terminals, work, report);
+  report.Recap();
+  Out(QStringLiteral("İşlem tamamlandı. Terminal: %1, Hatalı: %2\n").arg(count).arg(failed));
   return failed > 0 ? kExitTerminalFailed : kExitOk;
 }
 
@@ -254,6 +304,7 @@ TProgramOptions ReadProgramOptions(const QStringList& Arguments) {
   o.LockWaitSeconds = kDefaultLockWaitSeconds;
   bool retries = false;
   bool lockWait = false;
+  bool parallel = false;
   // The first problem in the order of the arguments is the one told.
   auto problem = [&o](const QString& Text) {
     if (o.Problem.isEmpty()) o.Problem = Text;
@@ -282,6 +333,11 @@ TProgramOptions ReadProgramOptions(const QStringList& Arguments) {
       if (!number(i, kMaxLockWaitSeconds, o.LockWaitSeconds))
         problem(QStringLiteral("--lock-wait için 0 ile %1 arasında bir saniye sayısı gerekli")
                     .arg(kMaxLockWaitSeconds));
+    } else if (a == QLatin1String("--parallel")) {
+      parallel = true;
+      if (!number(i, kMaxParallel, o.Parallel) || o.Parallel < 1)
+        problem(
+            QStringLiteral("--parallel için 1 ile %1 arasında bir sayı gerekli").arg(kMaxParallel));
     } else if (a == QLatin1String("--retries")) {
       retries = true;
       if (!number(i, kMaxRetries, o.Retries))
@@ -299,6 +355,10 @@ TProgramOptions ReadProgramOptions(const QStringList& Arguments) {
     problem(QStringLiteral("--retries yalnızca --download-all ile kullanılır"));
   if (lockWait && o.Command != TCommand::DownloadAll)
     problem(QStringLiteral("--lock-wait yalnızca --download-all ile kullanılır"));
+  if (parallel && o.Command != TCommand::DownloadAll && o.Command != TCommand::Check &&
+      o.Command != TCommand::SetTimeAll)
+    problem(QStringLiteral(
+        "--parallel yalnızca --download-all, --check ve --set-time-all ile kullanılır"));
   if (o.Command == TCommand::None) problem(QStringLiteral("komut verilmedi"));
   return o;
 }
@@ -357,28 +417,32 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
     Err(QStringLiteral("terminal listesi boş, hiçbir terminalle işlem yapılmadı: %1")
             .arg(QDir::toNativeSeparators(data)));
 
-  TFKAttendObject& sdk = session.TerminalSdk();
-  const QString hint = VendorLibraryHint(session.SdkChoice());
-  if (Options.Command == TCommand::Check) return ForEveryTerminal(sdk, terminals, &CheckOne, hint);
-  if (Options.Command == TCommand::SetTimeAll)
-    return ForEveryTerminal(sdk, terminals, &SetTimeOne, hint);
-
   // Downloading without the operator's options would leave the records
   // meant for veri2.txt out of it for good: the terminal counts them as
-  // delivered.
+  // delivered. The other commands only need how many terminals at once.
   TDownloadOptions options;
   try {
     options = session.ReadDownloadOptions();
   } catch (const EAppError& e) {
-    Err(QStringLiteral("Ayarlar okunamadı, hiçbir terminalden veri alınmadı: %1").arg(e.Text()));
-    return kExitUsage;
+    if (Options.Command == TCommand::DownloadAll) {
+      Err(QStringLiteral("Ayarlar okunamadı, hiçbir terminalden veri alınmadı: %1").arg(e.Text()));
+      return kExitUsage;
+    }
   }
+  const int parallel = Options.Parallel > 0 ? Options.Parallel : options.Parallel;
 
-  TConsoleBatch report(IsConsole(stdout), session.AppPath(), Options.LockWaitSeconds);
+  const QString hint = VendorLibraryHint(session.SdkChoice());
+  if (Options.Command == TCommand::Check)
+    return ForEveryTerminal(session, terminals, parallel, &CheckOne, hint);
+  if (Options.Command == TCommand::SetTimeAll)
+    return ForEveryTerminal(session, terminals, parallel, &SetTimeOne, hint);
+
+  TConsoleBatch report(IsConsole(stdout), terminals, session.AppPath(), Options.LockWaitSeconds);
   try {
-    const TBatchTotals totals = DownloadAll(
-        sdk, terminals,
-        {session.AppPath(), options.SecondDataFile, QDate::currentDate(), Options.Retries}, report);
+    TBatchRequest request{session.AppPath(), options.SecondDataFile, QDate::currentDate(),
+                          Options.Retries, parallel};
+    const TBatchTotals totals =
+        DownloadAll(session.TerminalSdk(), session.MoreTerminalSdks(), terminals, request, report);
     if (report.GaveUp()) {
       const QString holder = TDownloadLock::HolderText(session.AppPath());
       Err(QStringLiteral("%1 saniye beklendi, %2 kilidini tutan veri aktarımı bitmedi%3; hiçbir "

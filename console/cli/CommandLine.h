@@ -22,6 +22,7 @@ struct TProgramOptions {
   bool QuitAfterStart = false;
   int Retries = 0;          // --retries of --download-all
   int LockWaitSeconds = 0;  // --lock-wait of --download-all, or its default
+  int Parallel = 0;         // --parallel: terminals at once; 0: Settings.ini's Paralel
   // The first thing wrong with the arguments as a command (the usage error);
   // empty when there is none. The window's own options are not wrong for
   // the window.

@@ -11,11 +11,21 @@ QString TAttendanceFiles::BackupFileName(const QString& AppPath, const QDate& To
          QStringLiteral(".txt");
 }
 
+QStringList TAttendanceFiles::FileNames(const QString& AppPath, bool SecondDataFile,
+                                        const QDate& Today) {
+  QStringList names{AppPath + QStringLiteral("veri.txt"), BackupFileName(AppPath, Today)};
+  if (SecondDataFile) names << AppPath + QStringLiteral("veri2.txt");
+  return names;
+}
+
 void TAttendanceFiles::RefuseIfNotRegular(const QString& AppPath, bool SecondDataFile,
                                           const QDate& Today) {
-  TAppendFile::RefuseIfNotRegular(AppPath + QStringLiteral("veri.txt"));
-  if (SecondDataFile) TAppendFile::RefuseIfNotRegular(AppPath + QStringLiteral("veri2.txt"));
-  TAppendFile::RefuseIfNotRegular(BackupFileName(AppPath, Today));
+  for (const QString& name : FileNames(AppPath, SecondDataFile, Today))
+    TAppendFile::RefuseIfNotRegular(name);
+}
+
+TAttendanceFiles::TAttendanceFiles(const QString& SpoolFile) {
+  main_ = std::make_unique<TAppendFile>(SpoolFile);
 }
 
 TAttendanceFiles::TAttendanceFiles(const QString& AppPath, bool SecondDataFile,
@@ -34,13 +44,13 @@ TAttendanceFiles::TAttendanceFiles(const QString& AppPath, bool SecondDataFile,
 
 void TAttendanceFiles::Write(const QByteArray& Line) {
   main_->WriteThrough(Line);
-  backup_->WriteThrough(Line);
+  if (backup_) backup_->WriteThrough(Line);
   if (second_) second_->WriteThrough(Line);
   ++lines_;
 }
 
 void TAttendanceFiles::Sync() {
   main_->Sync();
-  backup_->Sync();
+  if (backup_) backup_->Sync();
   if (second_) second_->Sync();
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "attendance/AppendFile.h"
@@ -23,6 +24,15 @@ class TAttendanceFiles {
   // for the download lock, so a file that can never take the lines is told
   // at once.
   static void RefuseIfNotRegular(const QString& AppPath, bool SecondDataFile, const QDate& Today);
+
+  // The files a line goes to, in the order Write writes them: veri.txt,
+  // the month's backup file, then veri2.txt when asked for.
+  static QStringList FileNames(const QString& AppPath, bool SecondDataFile, const QDate& Today);
+
+  // One file instead of the three: a terminal of a parallel batch keeps its
+  // lines in its own file until its turn to write the attendance files
+  // comes (attendance/FleetSpool.h). Throws EInOutError as the others.
+  explicit TAttendanceFiles(const QString& SpoolFile);
 
   // "yedek_K20/MMYYYY.txt" under AppPath, named after the month of Today.
   static QString BackupFileName(const QString& AppPath, const QDate& Today);

@@ -2,30 +2,37 @@
 
 #include <QStringList>
 
+#include <vector>
+
 #include "attendance/AttendanceFiles.h"
 #include "attendance/DownloadLock.h"
+#include "attendance/FleetSpool.h"
 #include "common/Cleanup.h"
-#include "data/TerminalList.h"
-
-QList<TBatchTerminal> ReadTerminalList(TTerminalList& List) {
-  QList<TBatchTerminal> terminals;
-  for (const TListedTerminal& listed : List.ReadAll()) {
-    TBatchTerminal t;
-    t.Name = listed.Name;
-    t.Info = listed.Info;
-    t.MachineNumber = listed.Info.MachineNumber;
-    t.RowError = listed.RowError;
-    terminals << t;
-  }
-  return terminals;
-}
 
 namespace {
 
-// One try of one terminal: connect, walk, disconnect.
+// A terminal's walk in the batch shows nothing of its own: it tells the
+// fleet how far it is. Before: what earlier tries of the terminal delivered.
+class TStepsWalk final : public TSilentDownloadReport {
+ public:
+  TStepsWalk(TFleetSteps& Steps, qint64 Before) : steps_(Steps), before_(Before) {}
+  void Started(int) override { walked_ = true; }
+  void Counted(int Count) override { steps_.Count(before_ + Count); }
+  bool Walked() const { return walked_; }
+
+ private:
+  TFleetSteps& steps_;
+  qint64 before_;
+  bool walked_ = false;
+};
+
+// One try of one terminal: connect, walk, disconnect. Spool: where its lines
+// go, empty for the attendance files themselves.
 TBatchItem DownloadOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
-                       const TBatchRequest& Request, TDownloadReport& Walk) {
+                       const TBatchRequest& Request, const QString& Spool, TFleetSteps& Steps,
+                       qint64 Before) {
   TBatchItem item;
+  Steps.Set(TTerminalStep::Connecting);
   if (!Sdk.Connect(Terminal.Info)) {
     item.ErrorText = Sdk.LastErrorText();
     return item;
@@ -43,7 +50,11 @@ TBatchItem DownloadOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
   download.MachineNumber = Terminal.MachineNumber;
   download.SecondDataFile = Request.SecondDataFile;
   download.Today = Request.Today;
-  const TDownloadOutcome outcome = WalkAttendance(Sdk, download, Walk);
+  download.SpoolFile = Spool;
+  TStepsWalk walk(Steps, Before);
+  Steps.Set(TTerminalStep::Walking);
+  const TDownloadOutcome outcome = WalkAttendance(Sdk, download, walk);
+  item.Walked = walk.Walked();
   item.Records = outcome.Records;
   // A terminal left disabled is a failure too: its keypad and reader are
   // locked until someone enables it.
@@ -55,44 +66,75 @@ TBatchItem DownloadOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
   return item;
 }
 
+// Every try of one terminal. A retry after a broken walk goes on where it
+// stopped: with read mark 1 the terminal hands out only what did not reach
+// us.
+TBatchItem ServeOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
+                    const TBatchRequest& Request, const QString& Spool, TFleetSteps& Steps) {
+  TBatchItem item;
+  if (!Terminal.RowError.isEmpty()) {
+    item.ErrorText = Terminal.RowError;
+  } else {
+    for (int attempt = 0; attempt <= Request.Retries; ++attempt) {
+      const qint64 before = item.Records;
+      const QString note = item.Note;
+      const bool walked = item.Walked;
+      item = DownloadOne(Sdk, Terminal, Request, Spool, Steps, before);
+      item.Records += before;
+      item.Walked = item.Walked || walked;
+      if (item.Note.isEmpty()) item.Note = note;
+      if (item.Ok) break;
+    }
+  }
+  Steps.Count(item.Records);
+  Steps.Set(item.Ok ? TTerminalStep::Done : TTerminalStep::Failed);
+  return item;
+}
+
 }  // namespace
 
-TBatchTotals DownloadAll(TFKAttendObject& Sdk, const QList<TBatchTerminal>& Terminals,
-                         const TBatchRequest& Request, TBatchReport& Report) {
+TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
+                         const QList<TBatchTerminal>& Terminals, const TBatchRequest& Request,
+                         TBatchReport& Report) {
   TBatchTotals totals;
   // Files that can never take a line are told before any wait or terminal.
   TAttendanceFiles::RefuseIfNotRegular(Request.AppPath, Request.SecondDataFile, Request.Today);
   TDownloadLock lock(
       Request.AppPath, [&Report] { Report.Waiting(); }, [&Report] { return Report.Cancelled(); },
       [&Report] { Report.Idle(); });
-  for (const TBatchTerminal& terminal : Terminals) {
-    // A terminal's walk, once begun, runs to its end; the batch stops only
-    // between terminals, so no terminal is left with half a walk delivered.
-    if (!lock.Held() || Report.Cancelled()) {
-      totals.Cancelled = true;
-      break;
-    }
-    TDownloadReport& walk = Report.Begin(terminal);
-    TBatchItem item;
-    if (!terminal.RowError.isEmpty()) {
-      item.ErrorText = terminal.RowError;
-    } else {
-      // A retry after a broken walk goes on where it stopped: with read mark
-      // 1 the terminal hands out only what did not reach us.
-      for (int attempt = 0; attempt <= Request.Retries; ++attempt) {
-        const qint64 before = item.Records;
-        const QString note = item.Note;
-        item = DownloadOne(Sdk, terminal, Request, walk);
-        item.Records += before;
-        if (item.Note.isEmpty()) item.Note = note;
-        if (item.Ok) break;
-      }
-    }
+  if (!lock.Held()) {
+    totals.Cancelled = !Terminals.isEmpty();
+    Report.Finished(totals);
+    return totals;
+  }
+  const QString left = LeftSpoolsText(FinishLeftSpools(Request.AppPath));
+  if (!left.isEmpty()) Report.Recovered(left);
+
+  const int count = static_cast<int>(Terminals.size());
+  TFleetSpools spools(Request.AppPath, Request.SecondDataFile, Request.Today, count);
+  // Written by a terminal's worker, read once it has ended.
+  std::vector<QString> spoolOf(count);
+  std::vector<TBatchItem> items(count);
+  TFleetWork work;
+  // A terminal whose turn to write has come writes the files themselves, as
+  // a batch of one terminal at a time always does.
+  work.Starting = [&](int Index) {
+    if (!spools.Direct(Index)) spoolOf[Index] = spools.FileOf(Index);
+  };
+  work.Serve = [&](TFKAttendObject& Binding, int Index, TFleetSteps& Steps) {
+    items[Index] = ServeOne(Binding, Terminals[Index], Request, spoolOf[Index], Steps);
+  };
+  work.Ended = [&](int Index) {
+    const TBatchItem& item = items[Index];
     ++totals.Terminals;
     totals.Records += item.Records;
     if (!item.Ok) ++totals.Failed;
-    Report.Done(terminal, item);
-  }
+    Report.Done(Index, Terminals[Index], item);
+    spools.Ended(Index);
+    return true;
+  };
+  totals.Cancelled = !RunFleet(Sdk, More, Request.Parallel, Terminals, work, Report);
+  spools.Finish();
   Report.Finished(totals);
   return totals;
 }

@@ -1,8 +1,11 @@
-// The batch download: every terminal of the list in turn is connected with
-// its row's parameters, its new attendance records are appended to the
-// usual files (each line with that terminal's machine number) and it is
-// disconnected. A terminal that cannot be reached does not stop the batch.
-// The window and the command line show what it reports.
+// The batch download: every terminal of the list is connected with its
+// row's parameters, its new attendance records are appended to the usual
+// files (each line with that terminal's machine number) and it is
+// disconnected. Up to N terminals run at once (session/Fleet.h); the files
+// get exactly the lines one terminal after another would give them, each
+// terminal's together, terminals in list order (attendance/FleetSpool.h).
+// A terminal that cannot be reached does not stop the batch. The window and
+// the command line show what it reports.
 #pragma once
 #include <QDate>
 #include <QList>
@@ -10,19 +13,7 @@
 
 #include "attendance/Download.h"
 #include "sdk/FKDefine.h"
-
-class TTerminalList;
-
-// One row of the terminal list, ready to connect.
-struct TBatchTerminal {
-  QString Name;
-  int MachineNumber = 0;
-  TConnInfo Info;
-  QString RowError;  // a column that is no whole number: the row cannot be used
-};
-
-// Every row of the list in its order; the list's current row is kept.
-QList<TBatchTerminal> ReadTerminalList(TTerminalList& List);
+#include "session/Fleet.h"
 
 // Counts of records are 64-bit: many terminals (and retries) of walks bounded
 // at kMaxWalkRecords each could pass the largest int.
@@ -33,6 +24,8 @@ struct TBatchItem {
   // Said once when the terminal was found left disabled by an earlier run
   // and enabled at the connect (LeftDisabledText).
   QString Note;
+  // A walk began on the terminal, so records may have reached the files.
+  bool Walked = false;
 };
 
 struct TBatchTotals {
@@ -42,19 +35,19 @@ struct TBatchTotals {
   bool Cancelled = false;
 };
 
-class TBatchReport {
+// Everything is told on the caller's thread. Step (from TFleetReport)
+// follows each terminal while it runs; Cancelled and Idle are asked while
+// waiting for the lock too.
+class TBatchReport : public TFleetReport {
  public:
-  virtual ~TBatchReport() = default;
   // Another download holds the lock; the batch waits for it.
   virtual void Waiting() = 0;
-  // Asked before each terminal (and while waiting for the lock).
-  virtual bool Cancelled() = 0;
-  // While waiting for the lock, before each Cancelled there: a window lets
-  // pending messages run.
-  virtual void Idle() {}
-  // A terminal's turn begins; its walk reports through the returned report.
-  virtual TDownloadReport& Begin(const TBatchTerminal& Terminal) = 0;
-  virtual void Done(const TBatchTerminal& Terminal, const TBatchItem& Item) = 0;
+  bool Cancelled() override = 0;
+  // What a killed batch had left is now in the files (LeftSpoolsText);
+  // told once, before any terminal.
+  virtual void Recovered(const QString& /*Text*/) {}
+  // The terminal at Index of the list has ended, in the order they end.
+  virtual void Done(int Index, const TBatchTerminal& Terminal, const TBatchItem& Item) = 0;
   virtual void Finished(const TBatchTotals& Totals) = 0;
 };
 
@@ -62,17 +55,28 @@ struct TBatchRequest {
   QString AppPath;
   bool SecondDataFile = false;
   QDate Today;
-  int Retries = 0;  // further tries of a terminal that could not be reached or broke off
+  int Retries = 0;   // further tries of a terminal that could not be reached or broke off
+  int Parallel = 1;  // terminals at once (with bindings from a factory)
 };
 
-// Runs the batch on Sdk, which must hold no connection. The download lock is
-// held for the whole batch. An attendance file error ends the batch and is
-// thrown (EInOutError): every later terminal would meet it too; a file that
-// is there and no regular file is thrown before the lock is waited for. A
-// terminal whose disable cannot be noted in DevreDisi is not disabled and
-// fails on its own line; the batch goes on.
-TBatchTotals DownloadAll(TFKAttendObject& Sdk, const QList<TBatchTerminal>& Terminals,
-                         const TBatchRequest& Request, TBatchReport& Report);
+// Runs the batch on Sdk, which must hold no connection, and on up to
+// Request.Parallel - 1 further bindings from More. The download lock is held
+// once for the whole batch; with it, what a killed batch left is finished
+// first (FinishLeftSpools). An attendance file error ends the batch: no
+// further terminal starts, those in flight end their walks, and the error is
+// thrown (EInOutError), since every later terminal would meet it too; a file
+// that is there and no regular file is thrown before the lock is waited
+// for. A terminal whose disable cannot be noted in DevreDisi is not disabled
+// and fails on its own line; the batch goes on. Cancelling starts no further
+// terminal; those in flight end their walks and enable their terminals.
+TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
+                         const QList<TBatchTerminal>& Terminals, const TBatchRequest& Request,
+                         TBatchReport& Report);
+// One terminal at a time, on Sdk alone.
+inline TBatchTotals DownloadAll(TFKAttendObject& Sdk, const QList<TBatchTerminal>& Terminals,
+                                const TBatchRequest& Request, TBatchReport& Report) {
+  return DownloadAll(Sdk, {}, Terminals, Request, Report);
+}
 
 // The per-terminal text lines the window and the command line show.
 QString BatchItemLine(const TBatchTerminal& Terminal, const TBatchItem& Item);

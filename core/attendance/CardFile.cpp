@@ -7,6 +7,7 @@
 
 #include "attendance/AppendFile.h"
 #include "attendance/DownloadLock.h"
+#include "attendance/FleetSpool.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ qint64 ConvertCardFile(const QString& SourceFile, const QString& AppPath, TCardR
       AppPath, [&Report] { Report.Waiting(); }, [&Report] { return Report.Cancelled(); },
       [&Report] { Report.Idle(); });
   if (!lock.Held()) throw EAbort();
+  // A killed batch's lines belong before these.
+  const QString left = LeftSpoolsText(FinishLeftSpools(AppPath));
+  if (!left.isEmpty()) Report.Recovered(left);
   Report.Counted(lines);
 
   TLineReader source(SourceFile);

@@ -34,6 +34,8 @@ class TCardReport {
   virtual void Waiting() {}
   virtual bool Cancelled() { return false; }
   virtual void Idle() {}
+  // What a killed batch had left went into the files first (LeftSpoolsText).
+  virtual void Recovered(const QString& /*Text*/) {}
 };
 
 // The output line of one source line, without its line break. The line is

@@ -24,7 +24,10 @@ std::optional<TDownloadEnd> WalkIntoFiles(TFKAttendObject& Sdk, TTerminalBracket
                                           bool Messages, TDownloadOutcome& Outcome) {
   // The files are opened before the terminal is disabled: a file that cannot
   // be opened stops the download before the terminal is touched.
-  TAttendanceFiles files(Request.AppPath, Request.SecondDataFile, Request.Today);
+  TAttendanceFiles files =
+      Request.SpoolFile.isEmpty()
+          ? TAttendanceFiles(Request.AppPath, Request.SecondDataFile, Request.Today)
+          : TAttendanceFiles(Request.SpoolFile);
 
   bool disabled = false;
   try {

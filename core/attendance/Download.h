@@ -79,6 +79,10 @@ struct TDownloadRequest {
   // Empty the terminal's log after a complete walk whose lines are on disk,
   // while the terminal is still disabled (see WalkAttendance).
   bool ClearLog = false;
+  // When set, every line goes to this one file instead of the attendance
+  // files: a terminal of a parallel batch whose turn to write them has not
+  // come yet (attendance/FleetSpool.h).
+  QString SpoolFile{};
   // A terminal still handing out records after this many never ends its
   // walk: it is stopped there as broken (at most kMaxWalkRecords).
   int MaxRecords = kMaxWalkRecords;

@@ -11,6 +11,9 @@ static SdkLoaderFactory loaderFactory = nullptr;
 void SetSdkLoaderFactory(SdkLoaderFactory Factory) {
   loaderFactory = Factory;
 }
+bool HasSdkLoaderFactory() {
+  return loaderFactory != nullptr;
+}
 std::unique_ptr<SdkLoader> MakeSdkLoader(const TSdkChoice& Choice) {
   return loaderFactory ? loaderFactory() : MakeChosenLoader(Choice);
 }

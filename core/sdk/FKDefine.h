@@ -36,6 +36,8 @@ struct TConnInfo {
 // without a program folder of its own.
 using SdkLoaderFactory = std::unique_ptr<SdkLoader> (*)();
 void SetSdkLoaderFactory(SdkLoaderFactory Factory);
+// Whether a test's factory is installed: its entry points serve one binding.
+bool HasSdkLoaderFactory();
 std::unique_ptr<SdkLoader> MakeSdkLoader(const TSdkChoice& Choice = ChooseSdk(SdkFolders({})));
 
 // English text of an SDK result code; "Unknown" for codes without one.

@@ -34,6 +34,29 @@ void TTerminalSession::Start() {
   sdk_->SetDisabledRecord(disabled_.get());
 }
 
+TSdkFactory TTerminalSession::MoreTerminalSdks() const {
+  // The stand-ins keep each connection apart and guard their table of
+  // connections, so threads may share them. A vendor library is not known
+  // to allow that: it gets a host process of its own per terminal. A test's
+  // entry points serve one binding only.
+  if (HasSdkLoaderFactory()) return {};
+  switch (sdkChoice_.Kind) {
+    case TSdkKind::StandIn:
+      break;
+    case TSdkKind::Host:
+    case TSdkKind::InProgram:
+    case TSdkKind::None:
+      return {};
+  }
+  const TSdkChoice choice = sdkChoice_;
+  TDisabledRecord* const record = disabled_.get();
+  return [choice, record] {
+    auto sdk = std::make_unique<TFKAttendObject>(MakeSdkLoader(choice));
+    sdk->SetDisabledRecord(record);
+    return sdk;
+  };
+}
+
 QString TTerminalSession::SdkDescription() const {
   return ::SdkDescription(sdkChoice_);
 }
@@ -54,6 +77,7 @@ namespace {
 const QString kOptions = QStringLiteral("Options");
 const QString kSecondDataFile = QStringLiteral("veriDosya2");
 const QString kDeleteAfterRead = QStringLiteral("veriSil");
+const QString kParallel = QStringLiteral("Paralel");
 QString Flag(bool On) {
   return On ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -64,6 +88,9 @@ TDownloadOptions TTerminalSession::ReadDownloadOptions() const {
   TDownloadOptions options;
   options.SecondDataFile = ini.ReadString(kOptions, kSecondDataFile, {}) == QLatin1String("1");
   options.DeleteAfterRead = ini.ReadString(kOptions, kDeleteAfterRead, {}) == QLatin1String("1");
+  bool number = false;
+  const int parallel = ini.ReadString(kOptions, kParallel, {}).trimmed().toInt(&number);
+  if (number) options.Parallel = qBound(1, parallel, kMaxParallel);
   return options;
 }
 
@@ -71,6 +98,7 @@ void TTerminalSession::WriteDownloadOptions(const TDownloadOptions& Options) con
   TIniFile ini(SettingsFile());
   ini.WriteString(kOptions, kSecondDataFile, Flag(Options.SecondDataFile));
   ini.WriteString(kOptions, kDeleteAfterRead, Flag(Options.DeleteAfterRead));
+  ini.WriteString(kOptions, kParallel, QString::number(Options.Parallel));
 }
 
 bool TTerminalSession::Connect(const TConnInfo& Info, const QString& TerminalName) {

@@ -12,6 +12,7 @@
 #include "sdk/FKDefine.h"
 #include "session/BellBlock.h"
 #include "session/DisabledTerminals.h"
+#include "session/Fleet.h"
 
 class TfrmDM;
 
@@ -23,8 +24,9 @@ struct TConnectedTerminal {
 
 // The download options of Settings.ini's [Options] section.
 struct TDownloadOptions {
-  bool SecondDataFile = false;   // veriDosya2: also write veri2.txt
-  bool DeleteAfterRead = false;  // veriSil
+  bool SecondDataFile = false;      // veriDosya2: also write veri2.txt
+  bool DeleteAfterRead = false;     // veriSil
+  int Parallel = kDefaultParallel;  // Paralel: terminals a batch serves at once
 };
 
 class TTerminalSession {
@@ -41,6 +43,10 @@ class TTerminalSession {
   bool HasTerminalSdk() const { return sdk_ != nullptr; }
   // The program folder, with a trailing separator; set by Start.
   const QString& AppPath() const { return appPath_; }
+  // Bindings for further terminals at once in a batch, each with the
+  // library in use and the notes of disabled terminals; empty when that
+  // library may not be called for two terminals at once.
+  TSdkFactory MoreTerminalSdks() const;
   // Where the terminal libraries in use come from, and what the operator
   // reads of it: "Terminal kitaplığı: ...", and after a failed connect the
   // binding's reason, with where to put the vendor's files while no vendor
@@ -57,8 +63,9 @@ class TTerminalSession {
   // Opens Data.mdb, Log.mdb and the terminal list of the data module;
   // Missing tells the operator of a file that is not there.
   void OpenDatabases(TfrmDM& DM, const std::function<void(const QString& Text)>& Missing) const;
-  // Reads the download options; missing keys give false, a Settings.ini
-  // that cannot be read throws EInOutError.
+  // Reads the download options; missing keys give false (Paralel: the
+  // default, and a number out of 1..kMaxParallel the nearest bound), a
+  // Settings.ini that cannot be read throws EInOutError.
   TDownloadOptions ReadDownloadOptions() const;
   // Writes them (EIniFileError when Settings.ini cannot be written).
   void WriteDownloadOptions(const TDownloadOptions& Options) const;

@@ -136,7 +136,11 @@ void Tfrmgiris::BuildControls() {
   BitBtn11 = MakeButton(QStringLiteral("BitBtn11"), QStringLiteral("Bağlanıp Verileri Aktar"),
                         TabSheet2, {46, 35, 203, 105});
   BitBtn11->setIcon(BitBtn11->style()->standardIcon(QStyle::SP_BrowserReload));
-  Memo3 = MakeMemo(QStringLiteral("Memo3"), TabSheet2, {0, 146, 297, 143});
+  ListView1 = Named(new QTreeWidget(TabSheet2), QStringLiteral("ListView1"), {0, 146, 297, 86});
+  ListView1->setHeaderLabels({QStringLiteral("Terminal"), QStringLiteral("Durum")});
+  ListView1->setRootIsDecorated(false);
+  ListView1->setColumnWidth(0, 110);
+  Memo3 = MakeMemo(QStringLiteral("Memo3"), TabSheet2, {0, 234, 297, 60});
   Memo3->setFrameShape(QFrame::NoFrame);
   BitBtn13 = MakeButton(QStringLiteral("BitBtn13"), QStringLiteral("işlemi iptal et"), TabSheet2,
                         {40, 300, 201, 25});
@@ -172,7 +176,12 @@ void Tfrmgiris::BuildControls() {
                            GroupBox1, {8, 12, 143, 17});
   CheckBox2->hide();
   CheckBox1 = MakeCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("2. veri dosyası kaydet"),
-                           GroupBox1, {8, 40, 143, 17});
+                           GroupBox1, {8, 36, 143, 17});
+  Label2 =
+      MakeLabel(QStringLiteral("Label2"), QStringLiteral("aynı anda terminal"), GroupBox1, {8, 58});
+  SpinEdit1 = Named(new QSpinBox(GroupBox1), QStringLiteral("SpinEdit1"), {104, 55, 41, 21});
+  SpinEdit1->setRange(1, kMaxParallel);
+  SpinEdit1->setValue(kDefaultParallel);
   Button2 =
       MakeButton(QStringLiteral("Button2"), QStringLiteral("kaydet"), GroupBox1, {8, 80, 137, 25});
 
@@ -222,10 +231,12 @@ void Tfrmgiris::ReadDownloadOptions() {
   const TDownloadOptions options = Session().ReadDownloadOptions();
   CheckBox1->setChecked(options.SecondDataFile);
   CheckBox2->setChecked(options.DeleteAfterRead);
+  SpinEdit1->setValue(options.Parallel);
 }
 
 void Tfrmgiris::Button2Click() {
-  Session().WriteDownloadOptions({CheckBox1->isChecked(), CheckBox2->isChecked()});
+  Session().WriteDownloadOptions(
+      {CheckBox1->isChecked(), CheckBox2->isChecked(), SpinEdit1->value()});
 }
 
 void Tfrmgiris::BitBtn4Click() {

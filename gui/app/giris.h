@@ -12,8 +12,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "attendance/Download.h"
@@ -46,6 +48,8 @@ class Tfrmgiris : public QWidget {
   QProgressBar* ProgressBar1;
   QLabel* Label4;
   QPushButton* BitBtn11;
+  // The batch's terminals, each with where it stands, live while it runs.
+  QTreeWidget* ListView1;
   QPlainTextEdit* Memo3;
   QPushButton* BitBtn13;
   QLabel* Label1;
@@ -61,6 +65,9 @@ class Tfrmgiris : public QWidget {
   QGroupBox* GroupBox1;
   QCheckBox* CheckBox2;
   QCheckBox* CheckBox1;
+  // How many terminals the batch serves at once ("Paralel").
+  QLabel* Label2;
+  QSpinBox* SpinEdit1;
   QPushButton* Button2;
   QGroupBox* GroupBox2;
   QRadioButton* RadioButton1;

@@ -1,6 +1,8 @@
 // The main window's batch download ("Bağlanıp Verileri Aktar" on the second
-// page): every terminal of the list in turn, one Memo3 line per terminal and
-// a closing line with the totals. The routine lives in attendance/Batch.
+// page): every terminal of the list, up to "aynı anda terminal" at once.
+// ListView1 shows where each terminal stands while the batch runs, Memo3
+// gets one line per terminal as it ends and a closing line with the
+// totals. The routine lives in attendance/Batch.
 #include "app/giris.h"
 #include "attendance/Batch.h"
 #include "common/Cleanup.h"
@@ -10,45 +12,66 @@
 
 namespace {
 
-// A terminal's walk in the batch shows nothing of its own (Memo3 gets the
-// terminal's line when it is done), but lets pending messages run.
-class TBatchWalkView final : public TSilentDownloadReport {
- public:
-  void Idle() override { Dlg().ProcessMessages(); }
-};
+// What ListView1 says of a terminal while it runs.
+QString StepText(TTerminalStep Step, qint64 Records) {
+  switch (Step) {
+    case TTerminalStep::Waiting:
+      return QStringLiteral("bekliyor");
+    case TTerminalStep::Connecting:
+      return QStringLiteral("bağlanıyor");
+    case TTerminalStep::Walking:
+      return QStringLiteral("%1 kayıt alındı").arg(Records);
+    case TTerminalStep::Done:
+    case TTerminalStep::Failed:
+      break;
+  }
+  return {};
+}
 
 class TBatchView final : public TBatchReport {
  public:
-  TBatchView(QPlainTextEdit* Memo, const bool& CancelAsked) : memo_(Memo), cancel_(CancelAsked) {}
+  TBatchView(QTreeWidget* List, QPlainTextEdit* Memo, const bool& CancelAsked,
+             const QList<TBatchTerminal>& Terminals)
+      : list_(List), memo_(Memo), cancel_(CancelAsked) {
+    list_->clear();
+    for (const TBatchTerminal& t : Terminals)
+      list_->addTopLevelItem(new QTreeWidgetItem({t.Name, StepText(TTerminalStep::Waiting, 0)}));
+  }
   void Waiting() override { memo_->appendPlainText(DownloadWaitingText()); }
   bool Cancelled() override {
     Dlg().ProcessMessages();  // lets a press of the cancel button arrive
     return cancel_;
   }
   void Idle() override { Dlg().ProcessMessages(); }
-  TDownloadReport& Begin(const TBatchTerminal&) override {
-    Dlg().ProcessMessages();
-    return walk_;
+  void Recovered(const QString& Text) override { memo_->appendPlainText(Text); }
+  void Step(int Index, TTerminalStep Step, qint64 Records) override {
+    const QString text = StepText(Step, Records);
+    if (!text.isEmpty()) list_->topLevelItem(Index)->setText(1, text);
   }
-  void Done(const TBatchTerminal& Terminal, const TBatchItem& Item) override {
-    memo_->appendPlainText(BatchItemLine(Terminal, Item));
+  void Done(int Index, const TBatchTerminal& Terminal, const TBatchItem& Item) override {
+    // The terminal's own line without its name, which the first column has.
+    const QString line = BatchItemLine(Terminal, Item);
+    list_->topLevelItem(Index)->setText(1, line.mid(Terminal.Name.size() + 2));
+    list_->topLevelItem(Index)->setToolTip(1, line);
+    memo_->appendPlainText(line);
   }
   void Finished(const TBatchTotals& Totals) override {
     memo_->appendPlainText(BatchTotalsLine(Totals));
   }
 
  private:
+  QTreeWidget* list_;
   QPlainTextEdit* memo_;
   const bool& cancel_;
-  TBatchWalkView walk_;
 };
 
 }  // namespace
 
 void Tfrmgiris::BitBtn11Click() {
   TTerminalSession& session = Session();
-  // The batch makes its own connections through the one binding, so the
-  // window's connection goes first, with the operator's consent.
+  // The batch makes its own connections, the first through the session's
+  // binding, so the window's connection goes first, with the operator's
+  // consent.
   if (session.Connected()) {
     if (Dlg().MessageBox(QStringLiteral("Açık olan terminal bağlantısı kapatılacak. Devam etmek "
                                         "istiyor musunuz...?"),
@@ -65,12 +88,14 @@ void Tfrmgiris::BitBtn11Click() {
   batchCancelled_ = false;
   BitBtn13->setEnabled(true);
   TScopeExit cancelOff([this] { BitBtn13->setEnabled(false); });
-  TBatchView view(Memo3, batchCancelled_);
-  DownloadAll(session.TerminalSdk(), terminals,
-              {session.AppPath(), CheckBox1->isChecked(), QDate::currentDate()}, view);
+  TBatchView view(ListView1, Memo3, batchCancelled_, terminals);
+  TBatchRequest request{session.AppPath(), CheckBox1->isChecked(), QDate::currentDate()};
+  request.Parallel = SpinEdit1->value();
+  DownloadAll(session.TerminalSdk(), session.MoreTerminalSdks(), terminals, request, view);
 }
 
-// Takes effect before the next terminal: a walk under way runs to its end.
+// Takes effect before the next terminal starts: the walks under way run to
+// their end.
 void Tfrmgiris::BitBtn13Click() {
   batchCancelled_ = true;
   Memo3->appendPlainText(QStringLiteral("İptal istendi, sıradaki terminalden önce durulacak..."));

@@ -11,6 +11,7 @@
 #include "attendance/CardFile.h"
 #include "attendance/Download.h"
 #include "attendance/DownloadLock.h"
+#include "attendance/FleetSpool.h"
 #include "widgets/BusyState.h"
 #include "widgets/Dlg.h"
 
@@ -159,6 +160,7 @@ class TCardView final : public TCardReport {
   void Waiting() override { wait_.Waiting(); }
   bool Cancelled() override { return wait_.Cancelled(); }
   void Idle() override { Dlg().ProcessMessages(); }
+  void Recovered(const QString& Text) override { w_.Memo4->appendPlainText(Text); }
   void Counted(qint64 Lines) override {
     wait_.Ended(true);
     bar_ = TCardProgress(Lines);
@@ -209,6 +211,9 @@ bool RunWindowDownload(Tfrmgiris& Window, TLockRelease Release, Walk&& Run) {
                                        QDate::currentDate());
   TWindowLock lock(Window);
   if (!lock.Held()) return false;
+  // A killed batch's lines belong before this terminal's.
+  const QString left = LeftSpoolsText(FinishLeftSpools(session.AppPath()));
+  if (!left.isEmpty()) Window.Memo4->appendPlainText(left);
   TDownloadView view(Window, Release == TLockRelease::FilesClosed ? &lock : nullptr);
   TDownloadRequest request{session.AppPath(), session.Terminal().MachineNumber,
                            Window.CheckBox1->isChecked(), QDate::currentDate()};

@@ -1,0 +1,251 @@
+// The command line's batch over several vterminals at once: the files are
+// those of one terminal after another whatever order the terminals end in,
+// a terminal that does not answer holds back nobody, and a run killed with
+// SIGKILL anywhere loses no record and leaves no terminal disabled.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+#include "CommandLineFixture.h"
+#include "E2EFixture.h"
+#include "SimFixture.h"
+
+namespace {
+
+// A port where something listens and never answers: a terminal that hangs.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), len) == 0 &&
+        ::listen(fd_, 4) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+      port_ = ntohs(sa.sin_port);
+  }
+  ~SilentPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// vterminals in folders of their own; terminal i has machine number i + 1.
+class Fleet {
+ public:
+  bool Start(const QList<QStringList>& Extra) {
+    for (int i = 0; i < Extra.size(); ++i) {
+      const QString folder = dir_.filePath(QString::number(terminals_.size()));
+      if (!QDir().mkpath(folder)) return false;
+      terminals_.push_back(std::make_unique<VTerminal>(folder));
+      if (!terminals_.back()->start(QStringList{"--machine", QString::number(i + 1)} + Extra[i]))
+        return false;
+    }
+    return true;
+  }
+  VTerminal& operator[](int I) { return *terminals_[I]; }
+  int Size() const { return static_cast<int>(terminals_.size()); }
+  void AddTo(TestFolder& Folder) {
+    for (int i = 0; i < Size(); ++i)
+      Folder.AddTerminal(QStringLiteral("T%1").arg(i + 1), QString::number(i + 1),
+                         QStringLiteral("ethernet"), {}, {}, QStringLiteral("127.0.0.1"),
+                         QString::number(terminals_[i]->port()));
+  }
+  // Every terminal's lines, terminals in list order.
+  QList<QByteArray> Lines() {
+    QList<QByteArray> lines;
+    for (int i = 0; i < Size(); ++i) lines += TerminalLines(*terminals_[i], i + 1);
+    return lines;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::vector<std::unique_ptr<VTerminal>> terminals_;
+};
+
+// Seeds and answers that make terminal 1 the slowest and the last the
+// fastest: a fleet that ends in the reverse of its list order.
+QList<QStringList> ReverseFinishing() {
+  QList<QStringList> extra;
+  const int latency[] = {240, 160, 80, 0};
+  for (int i = 0; i < 4; ++i)
+    extra << QStringList{"--seed-users",   "5",
+                         "--seed-records", QString::number(400 - i * 90),
+                         "--latency",      QString::number(latency[i])};
+  return extra;
+}
+
+int Delivered(const VTerminal& Vt) {
+  return Vt.state().value("records").toObject().value("delivered").toInt(-1);
+}
+
+const QByteArray kSecondFile = "[Options]\r\nveriDosya2=1\r\n";
+
+}  // namespace
+
+class TestE2EFleet : public QObject {
+  Q_OBJECT
+ private slots:
+  // Two equal fleets, one served one terminal at a time, the other all at
+  // once while its terminals end in reverse order: veri.txt, veri2.txt and
+  // the month's backup file are the same bytes, each terminal's lines
+  // together in list order. The lines come as the terminals end, then once
+  // more in list order.
+  void filesAsOneTerminalAfterAnother() {
+    Fleet one, all;
+    QVERIFY(one.Start(ReverseFinishing()));
+    QVERIFY(all.Start(ReverseFinishing()));
+    QCOMPARE(all.Lines(), one.Lines());
+    TestProgram a(true, TSdk::Library), b(true, TSdk::Library);
+    for (TestProgram* t : {&a, &b}) {
+      InstallProgram(t->Folder);
+      t->Folder.WriteFile("Settings.ini", kSecondFile);
+    }
+    one.AddTo(a.Folder);
+    all.AddTo(b.Folder);
+
+    const TRun sequential = RunCommandLine(a.Folder, {"--download-all", "--parallel", "1"});
+    const TRun parallel = RunCommandLine(b.Folder, {"--download-all", "--parallel", "4"});
+    QCOMPARE(sequential.Exit, 0);
+    QCOMPARE(parallel.Exit, 0);
+    const QByteArray expected = FileText(one.Lines());
+    for (const QString& file :
+         {QStringLiteral("veri.txt"), QStringLiteral("veri2.txt"), BackupFile()}) {
+      QCOMPARE(a.Folder.ReadFile(file), expected);
+      QCOMPARE(b.Folder.ReadFile(file), expected);
+    }
+    QCOMPARE(sequential.Out,
+             QStringLiteral("T1: 400 kayıt aktarıldı\nT2: 310 kayıt aktarıldı\nT3: 220 kayıt "
+                            "aktarıldı\nT4: 130 kayıt aktarıldı\nİşlem tamamlandı. Terminal: 4, "
+                            "Hatalı: 0, Toplam Kayıt: 1060\n"));
+    QCOMPARE(parallel.Out,
+             QStringLiteral("T4: 130 kayıt aktarıldı\nT3: 220 kayıt aktarıldı\nT2: 310 kayıt "
+                            "aktarıldı\nT1: 400 kayıt aktarıldı\nListe sırasıyla:\nT1: 400 kayıt "
+                            "aktarıldı\nT2: 310 kayıt aktarıldı\nT3: 220 kayıt aktarıldı\nT4: 130 "
+                            "kayıt aktarıldı\nİşlem tamamlandı. Terminal: 4, Hatalı: 0, Toplam "
+                            "Kayıt: 1060\n"));
+    QVERIFY(!QFileInfo::exists(b.Folder.File("aktarim")) ||
+            QDir(b.Folder.File("aktarim")).isEmpty());
+  }
+
+  // A terminal that takes the connection and never answers keeps one place
+  // of the fleet until its time-out; the others pass by it.
+  void hangingTerminalHoldsBackNobody() {
+    SilentPort silent;
+    QVERIFY(silent.port() > 0);
+    Fleet fleet;
+    QVERIFY(fleet.Start({{"--seed-users", "3", "--seed-records", "30"},
+                         {"--seed-users", "3", "--seed-records", "20"}}));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    t.Folder.AddTerminal("T0", "9", "ethernet", {}, {}, "127.0.0.1",
+                         QString::number(silent.port()));
+    fleet.AddTo(t.Folder);
+    QElapsedTimer clock;
+    clock.start();
+    const TRun run = RunCommandLine(t.Folder, {"--download-all", "--parallel", "2"});
+    QCOMPARE(run.Exit, 1);
+    const QStringList lines = run.Out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, 2), (QStringList{"T1: 30 kayıt aktarıldı", "T2: 20 kayıt aktarıldı"}));
+    QVERIFY2(lines.value(2).startsWith("T0: HATA - "), qPrintable(run.Out));
+    // One time-out (5 s), not one per terminal behind it.
+    QVERIFY2(clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(fleet.Lines()));
+  }
+
+  // Killed while the fleet walks, or once a terminal that ended early has
+  // its lines set aside, then run again: every record of every terminal is
+  // in the files, each terminal's lines in its order; only what a terminal
+  // had handed out without counting it delivered (one packet of its walk)
+  // may come twice. No terminal stays disabled, nothing stays set aside,
+  // and what was finished is said once.
+  void killedFleetLosesNothing_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("every terminal walking") << "walking";
+    QTest::newRow("a terminal ended, its lines set aside") << "set aside";
+  }
+  void killedFleetLosesNothing() {
+    QFETCH(QString, when);
+    constexpr int kPacket = 50;
+    QList<QStringList> extra;
+    for (int i = 0; i < 3; ++i)
+      extra << QStringList{"--seed-users",   "5",
+                           "--seed-records", QString::number(i == 2 ? 200 : 1500),
+                           "--packet",       QString::number(kPacket),
+                           "--latency",      QString::number(i == 2 ? 0 : 20)};
+    Fleet fleet;
+    QVERIFY(fleet.Start(extra));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    QHash<QByteArray, int> owner;
+    for (int i = 0; i < fleet.Size(); ++i)
+      for (const QByteArray& line : TerminalLines(fleet[i], i + 1)) owner.insert(line, i);
+
+    std::unique_ptr<QProcess> first(Launch(t.Folder, {"--download-all", "--parallel", "3"}));
+    const QDir spools(t.Folder.File("aktarim"));
+    QElapsedTimer waited;
+    waited.start();
+    const auto ready = [&] {
+      if (when == QLatin1String("walking"))
+        return Delivered(fleet[0]) > kPacket && Delivered(fleet[1]) > kPacket &&
+               !spools.entryList(QDir::Files).isEmpty();
+      return Delivered(fleet[2]) == 200 && Delivered(fleet[0]) > 0 && Delivered(fleet[0]) < 1500 &&
+             spools.entryList(QDir::Files).size() == 2;
+    };
+    while (!ready() && waited.elapsed() < 60000) QThread::usleep(500);
+    QVERIFY2(ready(), "the fleet never got there");
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    QVERIFY(first->waitForFinished(10000));
+    QThread::msleep(200);  // the terminals see their connections go
+
+    const TRun second = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(second.Exit, 0);
+    QVERIFY2(second.Out.startsWith(QStringLiteral("Yarıda kalan bir toplu aktarım tamamlandı")),
+             qPrintable(second.Out));
+    const TRun third = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(third.Exit, 0);
+    QVERIFY2(!third.Out.contains(QStringLiteral("Yarıda kalan")), qPrintable(third.Out));
+
+    // Each terminal's lines in the files: its own lines in order, at most
+    // one packet again where the kill fell.
+    for (const QString& file : {QStringLiteral("veri.txt"), BackupFile()}) {
+      QList<QList<QByteArray>> got(fleet.Size());
+      for (const QByteArray& line : t.Folder.ReadFile(file).split('\n')) {
+        if (line.isEmpty()) continue;
+        const QByteArray bare = line.chopped(1);  // without its CR
+        QVERIFY2(owner.contains(bare), bare.constData());
+        got[owner.value(bare)] << bare;
+      }
+      for (int i = 0; i < fleet.Size(); ++i) {
+        const QList<QByteArray> lines = TerminalLines(fleet[i], i + 1);
+        const qsizetype again = got[i].size() - lines.size();
+        QVERIFY2(
+            again >= 0 && again <= kPacket,
+            qPrintable(QStringLiteral("%1, T%2: %3 lines again").arg(file).arg(i + 1).arg(again)));
+        // got = lines[0, w) + lines[w - again, end): w is where they part.
+        qsizetype w = 0;
+        while (w < lines.size() && got[i][w] == lines[w]) ++w;
+        QCOMPARE(got[i], lines.mid(0, w) + lines.mid(w - again));
+      }
+    }
+    for (int i = 0; i < fleet.Size(); ++i) QVERIFY(fleet[i].state().value("enabled").toBool());
+    QVERIFY(spools.entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(t.Folder.File("DevreDisi")).entryList(QDir::Files).isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestE2EFleet)
+#include "tst_e2e_fleet.moc"
