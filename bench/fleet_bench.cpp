@@ -24,11 +24,13 @@
 //                          whose batch has no --parallel (it is sequential)
 //  --runs K                K runs of every leg; the best time of each counts
 //
-// Prints the best times, the parallel time over the slowest terminal alone
-// (goal <= 1.3), sequential over parallel, the program's peak memory (its
-// largest resident size with anything it waited for, from wait4) and, last,
-// "ratio R": the best parallel time over the best time of the slowest
-// terminal alone.
+// Prints the best times, the least ratio N terminals at a time can reach in
+// the list's order (a worker taking the next terminal when it is free; the
+// walks costing by their records), the parallel time over the slowest
+// terminal alone (goal <= 1.3), sequential over parallel, the program's peak
+// memory (its largest resident size with anything it waited for, from wait4)
+// and, last, "ratio R": the best parallel time over the best time of the
+// slowest terminal alone.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -337,7 +339,9 @@ int main(int argc, char** argv) {
   std::printf("slowest terminal alone (%s, %d records): %.1f ms\n", qPrintable(NameAt(slowest)),
               fleet.Records(slowest), bestAlone);
   std::printf("both batches wrote the same veri.txt (%lld bytes) in every run\n", written);
-  std::printf("best reachable in this list order, by records (busiest of N over the slowest):");
+  std::printf(
+      "least parallel over slowest alone N at a time can reach in this list order "
+      "(by records):");
   for (int n : {1, 4, 8, 12}) std::printf(" N=%d %.2f", n, ScheduleBound(n, o.LargestFirst));
   std::printf("\n");
   std::printf("parallel over slowest alone: %.2f (goal <= 1.3)\n", bestParallel / bestAlone);
