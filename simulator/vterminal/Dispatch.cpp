@@ -189,9 +189,9 @@ void Server::persist() {
 
 // The injected latency. Nobody is served meanwhile (new connections wait in
 // the backlog); a stop signal ends the wait at once.
-void Server::pause() const {
+void Server::pause(int ms) const {
   using namespace std::chrono;
-  const auto until = steady_clock::now() + milliseconds(faults_.latencyMs);
+  const auto until = steady_clock::now() + milliseconds(ms);
   std::vector<net::Watch> nothing;
   while (!net::stopRequested()) {
     auto rest = ceil<milliseconds>(until - steady_clock::now()).count();
@@ -242,7 +242,7 @@ bool Server::handle(std::string_view payload) {
     queue(reply);
     return false;
   }
-  if (faults_.latencyMs > 0) pause();
+  if (int wait = faults_.latencyFor(op == Op::Hello); wait > 0) pause(wait);
 
   if (auto f = faults_.take(call.name)) {
     if (f->drop) {
@@ -294,7 +294,7 @@ bool Server::handle(std::string_view payload) {
     }
     case Op::FetchGeneralLog: {
       t_.acknowledgeLog();
-      size_t max = static_cast<size_t>(std::clamp(r.i32(), 1, kMaxFetch));
+      size_t max = static_cast<size_t>(std::clamp(r.i32(), 1, limits_.packet));
       if (!limitWalk(t_.logWalkSent(), max)) {
         journal_.line(call.text + " = dropped");
         return false;
@@ -383,7 +383,7 @@ bool Server::handle(std::string_view payload) {
       break;
     }
     case Op::FetchUserIds: {
-      size_t max = static_cast<size_t>(std::clamp(r.i32(), 1, kMaxFetch));
+      size_t max = static_cast<size_t>(std::clamp(r.i32(), 1, limits_.packet));
       if (!limitWalk(t_.userWalkSent(), max)) {
         journal_.line(call.text + " = dropped");
         return false;

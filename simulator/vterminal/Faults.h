@@ -24,6 +24,12 @@ class Faults {
 
   int64_t dropWalkAfter = -1;  // records (entries) of a walk before hanging up
   int latencyMs = 0;           // delay before every answer
+  int connectLatencyMs = -1;   // delay before the answer to the hello; -1: latencyMs
+
+  // The delay before the answer to a request: the hello's own when one is set.
+  int latencyFor(bool hello) const {
+    return hello && connectLatencyMs >= 0 ? connectLatencyMs : latencyMs;
+  }
 
  private:
   std::map<std::string, Fault> byName_;

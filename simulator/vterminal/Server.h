@@ -31,6 +31,7 @@ struct Limits {
   int idleTimeoutMs = 1800000;  // between two requests of a session; 0: no limit
   int sendTimeoutMs = 10000;    // for the client to take one whole answer
   size_t maxWaiting = 8;        // connections kept waiting behind the client
+  int32_t packet = kMaxFetch;   // entries handed out per walk fetch at most
 };
 
 class Server {
@@ -72,7 +73,7 @@ class Server {
   bool answer(const std::string& call, int32_t code, Writer& reply, const std::string& outs = {});
   void queue(Writer& reply);
   void persist();
-  void pause() const;
+  void pause(int ms) const;
 
   Terminal& t_;
   StateFile* file_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
               "or does not take its answer within the limits below is dropped, and so is one\n"
               "whose length word exceeds the largest request (%1 bytes). A connection beyond\n"
               "--max-waiting, or one that cannot get a file descriptor, is closed at once.\n"
-              "A walk fetch hands over at most %2 entries; a name keeps at most %3 bytes.")
+              "A walk fetch hands over at most %2 entries (fewer with --packet); a name keeps\n"
+              "at most %3 bytes.")
           .arg(vt::kMaxRequest)
           .arg(vt::kMaxFetch)
           .arg(vt::kUserNameMax));
@@ -75,6 +77,16 @@ int main(int argc, char** argv) {
        "K"},
       {"latency", "Fault: wait MS milliseconds before every answer, serving nobody meanwhile.",
        "MS"},
+      {"connect-latency",
+       "Fault: wait MS milliseconds before the answer to the connect, in place of --latency's "
+       "wait (alone: only the connect waits).",
+       "MS"},
+      {"packet",
+       QString("Hand out at most N entries per walk fetch (attendance log and user ids), as a "
+               "terminal that sends its log in small packets does: a walk of R entries takes "
+               "R/N round trips. 1 to %1; default %1.")
+           .arg(vt::kMaxFetch),
+       "N"},
       {"hello-timeout",
        "Drop a connection whose hello is not complete MS milliseconds after "
        "it was accepted. 0: no limit. Default 5000.",
@@ -145,6 +157,11 @@ int main(int argc, char** argv) {
     if (!intOption("latency", 0, 3600000, v)) return fail("--latency: not milliseconds");
     faults.latencyMs = static_cast<int>(v);
   }
+  if (p.isSet("connect-latency")) {
+    if (!intOption("connect-latency", 0, 3600000, v))
+      return fail("--connect-latency: not milliseconds");
+    faults.connectLatencyMs = static_cast<int>(v);
+  }
 
   vt::Limits limits;
   if (!intOption("hello-timeout", 0, INT32_MAX, v)) return fail("--hello-timeout: not ms");
@@ -155,6 +172,11 @@ int main(int argc, char** argv) {
   limits.sendTimeoutMs = static_cast<int>(v);
   if (!intOption("max-waiting", 0, 1000, v)) return fail("--max-waiting: not a count");
   limits.maxWaiting = static_cast<size_t>(v);
+  if (p.isSet("packet")) {
+    if (!intOption("packet", 1, vt::kMaxFetch, v))
+      return fail("--packet: not a count from 1 to " + std::to_string(vt::kMaxFetch));
+    limits.packet = static_cast<int32_t>(v);
+  }
 
   if (file && !file->save(terminal.s, terminal.changes, error)) return fail(error);
   terminal.changes.clear();

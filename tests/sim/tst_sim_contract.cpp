@@ -2,6 +2,7 @@
 // with the program's argument lists, the failure codes, the read mark.
 #include "SimFixture.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -267,6 +268,13 @@ class TestSimContract : public QObject {
     QTest::newRow("answer slower than the time-out")
         << QStringList{"--latency", "10000"}
         << Scenario([](FkApi& fk, int port) { return fk.connectLocal(port, 1, 0, 200); }) << -2;
+    QTest::newRow("every answer slower than the time-out but the connect's")
+        << QStringList{"--latency", "10000", "--connect-latency", "0"}
+        << Scenario([](FkApi& fk, int port) {
+             int h = fk.connectLocal(port, 1, 0, 200);
+             return h > 0 ? fk.FK_EnableDevice(h, 0) : h;
+           })
+        << -4;
     QTest::newRow("unknown handle")
         << QStringList{} << Scenario([](FkApi& fk, int) { return fk.FK_EnableDevice(0, 0); }) << -2;
     QTest::newRow("reading an item not held")
@@ -365,6 +373,78 @@ class TestSimContract : public QObject {
     QCOMPARE(walk(fk_, h, &got), endCode);
     QCOMPARE(got.size(), records);
     QCOMPARE(vt_->journal().constLast(), lastCall);
+  }
+
+  // A terminal that hands its walks out in small packets: every entry arrives
+  // in the terminal's order, one fetch per packet (the last one short), and
+  // the walk ends as usual.
+  void walksInPackets_data() {
+    QTest::addColumn<bool>("users");
+    QTest::newRow("attendance log") << false;
+    QTest::newRow("user ids") << true;
+  }
+
+  void walksInPackets() {
+    QFETCH(bool, users);
+    const int packet = 7;
+    QVERIFY2(vt_->start({"--packet", QString::number(packet), "--seed-users", "9", "--seed-records",
+                         "40"}),
+             qPrintable(vt_->error()));
+    const int h = fk_.connectLocal(vt_->port());
+    QList<QList<int>> got, held;
+    int end = 0;
+    QString fetch;
+    if (users) {
+      fetch = QStringLiteral("FK_GetAllUserID() = ");
+      QCOMPARE(fk_.FK_ReadAllUserID(h), 1);
+      int v[4];
+      while ((end = fk_.FK_GetAllUserID(h, v, v + 1, v + 2, v + 3)) == 1)
+        got << QList<int>(v, v + 4);
+      for (const QJsonValue& item : vt_->state().value("items").toArray()) {
+        const QJsonArray a = item.toArray();
+        held << QList<int>{a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()};
+      }
+    } else {
+      fetch = QStringLiteral("FK_GetGeneralLogData_1() = ");
+      QCOMPARE(fk_.FK_LoadGeneralLogData(h, 0), 1);
+      QList<Record> records;
+      end = walk(fk_, h, &records);
+      for (const Record& r : records) got << QList<int>(r.v, r.v + 9);
+      QFile file(vt_->statePath() + ".d/records.bin");
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray bytes = file.readAll();
+      for (qsizetype at = 0; at + 36 <= bytes.size(); at += 36) {
+        int v[9];
+        std::memcpy(v, bytes.constData() + at, sizeof v);
+        held << QList<int>(v, v + 9);
+      }
+    }
+    QCOMPARE(end, -7);
+    QVERIFY(held.size() > 2 * packet);
+    QCOMPARE(got, held);
+
+    QStringList fetches;
+    for (qsizetype left = held.size(); left > 0; left -= packet)
+      fetches << fetch + QStringLiteral("1 %1=%2")
+                             .arg(users ? "entries" : "records")
+                             .arg(std::min<qsizetype>(left, packet));
+    fetches << fetch + "-7";
+    const QStringList calls = vt_->journal();
+    QCOMPARE(calls.mid(calls.size() - fetches.size()), fetches);
+  }
+
+  // --connect-latency delays the connect alone: the calls after it are
+  // answered at once.
+  void latencyOnTheConnectOnly() {
+    QVERIFY2(vt_->start({"--connect-latency", "1000"}), qPrintable(vt_->error()));
+    QElapsedTimer timer;
+    timer.start();
+    const int h = fk_.connectLocal(vt_->port());
+    QVERIFY(h > 0);
+    QVERIFY(timer.elapsed() >= 1000);
+    timer.restart();
+    for (int i = 0; i < 10; ++i) QCOMPARE(fk_.FK_EnableDevice(h, i % 2), 1);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
   }
 
   // Mark 1 gives what no complete walk delivered yet; mark 0 gives all. A walk
