@@ -72,7 +72,7 @@ class TestFleet : public QObject {
     QTest::newRow("one at a time") << six.mid(0, 3) << 1 << true << 1 << QList<int>{0, 1, 2};
     QTest::newRow("a library that cannot run twice")
         << six.mid(0, 3) << 4 << false << 1 << QList<int>{0, 1, 2};
-    QTest::newRow("same address takes turns")
+    QTest::newRow("same address and port takes turns, whatever the machine number")
         << QStringList{"LAN 10.0.0.1 5005", "LAN 10.0.0.1 5005", "LAN 10.0.0.1 5006"} << 4 << true
         << 2 << QList<int>{0, 2, 1};
     QTest::newRow("same serial port takes turns, whatever its letters")

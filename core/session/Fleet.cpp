@@ -32,6 +32,11 @@ QString TurnKey(const TConnInfo& Info) {
   // not tell "com1" from "COM1".
   if (Info.Kind == QLatin1String("RS232/485"))
     return Info.Kind + QLatin1Char(' ') + Info.SerialPort.left(4).toUpper();
+  // One address and port is one line, whatever machine number a row asks
+  // for: terminals on the serial bus behind one network converter share it.
+  if (Info.Kind == QLatin1String("LAN"))
+    return Info.Kind + QLatin1Char(' ') + Info.IpAddress.trimmed() + QLatin1Char(':') +
+           QString::number(Info.TcpPort);
   return TDisabledTerminals::TerminalAddress(Info);
 }
 

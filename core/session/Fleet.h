@@ -28,8 +28,9 @@ QList<TBatchTerminal> ReadTerminalList(TTerminalList& List);
 
 // Rows with the same key never run at once: every USB row shares one key
 // (the computer has one USB connection to the terminals), serial rows share
-// their port, network rows share only the terminal's address, so two rows
-// for the same terminal take turns.
+// their port, network rows their address and port (whatever the machine
+// number: terminals on the serial bus behind one network converter share
+// it), so two rows for the same terminal always take turns.
 QString TurnKey(const TConnInfo& Info);
 
 // How many terminals run at once unless Settings.ini or the command line

@@ -55,6 +55,21 @@ class Fleet {
     }
     return true;
   }
+  // Starts copies of Other's terminals, Other's started again on the same
+  // states: two fleets that hold the same records. Extra: each one's
+  // options but the seeding.
+  bool StartCopyOf(Fleet& Other, const QList<QStringList>& Extra) {
+    for (int i = 0; i < Other.Size(); ++i) {
+      const QString folder = dir_.filePath(QString::number(i));
+      const QStringList options = QStringList{"--machine", QString::number(i + 1)} + Extra[i];
+      terminals_.push_back(std::make_unique<VTerminal>(folder));
+      if (!Other[i].stop() ||
+          !CopyVTerminalState(Other.dir_.filePath(QString::number(i)), folder) ||
+          !Other[i].start(options) || !terminals_.back()->start(options))
+        return false;
+    }
+    return true;
+  }
   VTerminal& operator[](int I) { return *terminals_[I]; }
   int Size() const { return static_cast<int>(terminals_.size()); }
   void AddTo(TestFolder& Folder) {
@@ -75,15 +90,18 @@ class Fleet {
   std::vector<std::unique_ptr<VTerminal>> terminals_;
 };
 
-// Seeds and answers that make terminal 1 the slowest and the last the
-// fastest: a fleet that ends in the reverse of its list order.
-QList<QStringList> ReverseFinishing() {
+// Answers that make terminal 1 the slowest and the last the fastest: a
+// fleet that ends in the reverse of its list order. Seeding: the records.
+QList<QStringList> ReverseFinishing(bool Seeding) {
   QList<QStringList> extra;
   const int latency[] = {240, 160, 80, 0};
-  for (int i = 0; i < 4; ++i)
-    extra << QStringList{"--seed-users",   "5",
-                         "--seed-records", QString::number(400 - i * 90),
-                         "--latency",      QString::number(latency[i])};
+  for (int i = 0; i < 4; ++i) {
+    extra << QStringList{"--latency", QString::number(latency[i])};
+    if (Seeding)
+      extra.last() << "--seed-users"
+                   << "5"
+                   << "--seed-records" << QString::number(400 - i * 90);
+  }
   return extra;
 }
 
@@ -105,8 +123,8 @@ class TestE2EFleet : public QObject {
   // more in list order.
   void filesAsOneTerminalAfterAnother() {
     Fleet one, all;
-    QVERIFY(one.Start(ReverseFinishing()));
-    QVERIFY(all.Start(ReverseFinishing()));
+    QVERIFY(one.Start(ReverseFinishing(true)));
+    QVERIFY(all.StartCopyOf(one, ReverseFinishing(false)));
     QCOMPARE(all.Lines(), one.Lines());
     TestProgram a(true, TSdk::Library), b(true, TSdk::Library);
     for (TestProgram* t : {&a, &b}) {
