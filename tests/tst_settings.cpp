@@ -308,15 +308,24 @@ class TestSettings : public QObject {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("second");
     QTest::addColumn<bool>("erase");
-    QTest::newRow("no file") << QByteArray() << false << false;
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("no file") << QByteArray() << false << false << 8;
     QTest::newRow("ones") << QByteArray("[Options]\r\nveriDosya2=1\r\nveriSil=1\r\n") << true
-                          << true;
+                          << true << 8;
     QTest::newRow("only 1 ticks") << QByteArray("[Options]\r\nveriDosya2=yes\r\nveriSil=true\r\n")
-                                  << false << false;
+                                  << false << false << 8;
     QTest::newRow("blanks around")
-        << QByteArray("[Options]\r\nveriDosya2 = 1\r\n") << true << false;
+        << QByteArray("[Options]\r\nveriDosya2 = 1\r\nParalel = 3\r\n") << true << false << 3;
     QTest::newRow("BOM before the first section")
-        << QByteArray("\xEF\xBB\xBF[Options]\r\nveriDosya2=1\r\nveriSil=0\r\n") << true << false;
+        << QByteArray("\xEF\xBB\xBF[Options]\r\nveriDosya2=1\r\nveriSil=0\r\n") << true << false
+        << 8;
+    // Terminals at once: a number out of range is its nearest bound, a word
+    // the default.
+    QTest::newRow("Paralel 0") << QByteArray("[Options]\r\nParalel=0\r\n") << false << false << 1;
+    QTest::newRow("Paralel 99") << QByteArray("[Options]\r\nParalel=99\r\n") << false << false
+                                << 32;
+    QTest::newRow("Paralel a word")
+        << QByteArray("[Options]\r\nParalel=çok\r\n") << false << false << 8;
   }
   void downloadOptionsAtStart() {
     QFETCH(QByteArray, file);
@@ -326,6 +335,7 @@ class TestSettings : public QObject {
     if (!file.isEmpty()) t.Folder.WriteFile(QStringLiteral("Settings.ini"), file);
     t.Start();
     QCOMPARE(t.Main().CheckBox1->isChecked(), second);
+    QTEST(t.Main().SpinEdit1->value(), "parallel");
     QCOMPARE(t.Main().CheckBox2->isChecked(), erase);
   }
 
@@ -335,15 +345,17 @@ class TestSettings : public QObject {
     t.Main().CheckBox1->setChecked(true);
     t.Main().Button2->click();
     QCOMPARE(t.Folder.ReadFile(QStringLiteral("Settings.ini")),
-             QByteArray("[Options]\r\nveriDosya2=1\r\nveriSil=0\r\n"));
+             QByteArray("[Options]\r\nveriDosya2=1\r\nveriSil=0\r\nParalel=8\r\n"));
     QVERIFY(t.Shown().isEmpty());
 
     t.Folder.WriteFile(QStringLiteral("Settings.ini"),
                        "[Login]\r\nServer=db\r\n[Options]\r\nveriSil=1\r\nveriDosya2=1\r\n");
     t.Main().CheckBox1->setChecked(false);
+    t.Main().SpinEdit1->setValue(3);
     t.Main().Button2->click();
     QCOMPARE(t.Folder.ReadFile(QStringLiteral("Settings.ini")),
-             QByteArray("[Login]\r\nServer=db\r\n[Options]\r\nveriSil=0\r\nveriDosya2=0\r\n"));
+             QByteArray("[Login]\r\nServer=db\r\n[Options]\r\nveriSil=0\r\nveriDosya2=0\r\n"
+                        "Paralel=3\r\n"));
   }
 
   // A Settings.ini the program cannot read is told at start, where the

@@ -22,6 +22,11 @@ QString Native(const QString& File) {
 class TInProgramLoader final : public SdkLoader {
  public:
   TInProgramLoader(const QString& First, const QString& Second) {
+    // Several bindings share the library (a batch serves terminals at once,
+    // each with its own); one that ends must not take the code from under
+    // the others. The library stays until the program ends.
+    for (QLibrary* library : {&first_, &second_})
+      library->setLoadHints(library->loadHints() | QLibrary::PreventUnloadHint);
     first_.setFileName(First);
     second_.setFileName(Second);
   }

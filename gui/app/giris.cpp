@@ -177,9 +177,9 @@ void Tfrmgiris::BuildControls() {
   CheckBox2->hide();
   CheckBox1 = MakeCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("2. veri dosyası kaydet"),
                            GroupBox1, {8, 36, 143, 17});
-  Label2 =
-      MakeLabel(QStringLiteral("Label2"), QStringLiteral("aynı anda terminal"), GroupBox1, {8, 58});
-  SpinEdit1 = Named(new QSpinBox(GroupBox1), QStringLiteral("SpinEdit1"), {104, 55, 41, 21});
+  Label2 = MakeLabel(QStringLiteral("Label2"), QStringLiteral("aynı anda"), GroupBox1, {8, 58});
+  SpinEdit1 = Named(new QSpinBox(GroupBox1), QStringLiteral("SpinEdit1"), {66, 55, 79, 21});
+  SpinEdit1->setSuffix(QStringLiteral(" terminal"));
   SpinEdit1->setRange(1, kMaxParallel);
   SpinEdit1->setValue(kDefaultParallel);
   Button2 =

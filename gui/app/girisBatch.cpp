@@ -1,5 +1,5 @@
 // The main window's batch download ("Bağlanıp Verileri Aktar" on the second
-// page): every terminal of the list, up to "aynı anda terminal" at once.
+// page): every terminal of the list, up to "aynı anda ... terminal" at once.
 // ListView1 shows where each terminal stands while the batch runs, Memo3
 // gets one line per terminal as it ends and a closing line with the
 // totals. The routine lives in attendance/Batch.

@@ -45,6 +45,7 @@ class TestE2EBatch : public QObject {
     TestProgram t(true, TSdk::Library);
     AddTerminals(t.Folder, {vt1.port(), dead.port(), vt3.port()});
     t.Start();
+    t.Main().SpinEdit1->setValue(1);  // one after another: the lines in list order
     t.Main().BitBtn11->click();
 
     const QByteArray text = FileText(TerminalLines(vt1, 1) + TerminalLines(vt3, 3));
@@ -69,6 +70,7 @@ class TestE2EBatch : public QObject {
     TestProgram t(true, TSdk::Library);
     AddTerminals(t.Folder, {vt1.port(), vt2.port()});
     t.Start();
+    t.Main().SpinEdit1->setValue(1);
     t.Dialogs->OnProcessMessages = [&] {
       if (t.Main().BitBtn13->isEnabled() && vt1.journal().size() > 2) t.Main().BitBtn13->click();
     };
@@ -167,7 +169,8 @@ class TestE2EBatch : public QObject {
 
     t.Folder.CreateDatabases();
     AddTerminals(t.Folder, {vt1.port(), port2, vt3.port()});
-    run = RunCommandLine(t.Folder, {"--download-all"});
+    // One terminal after another, so the lines come in list order.
+    run = RunCommandLine(t.Folder, {"--download-all", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
     QCOMPARE(run.Out,
              QStringLiteral("T1: 30 kayıt aktarıldı\nT2: HATA - No Open Comm\nT3: 20 kayıt "
@@ -179,7 +182,7 @@ class TestE2EBatch : public QObject {
     // The check names the library in use first; the stand-in is, so the
     // failed connect says once where the vendor's files go (the first
     // folder looked in: the program's own).
-    run = RunCommandLine(t.Folder, {"--check"});
+    run = RunCommandLine(t.Folder, {"--check", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
     QVERIFY2(run.Out.startsWith(
                  QStringLiteral("Terminal kitaplığı: deneme kitaplığı (yalnızca deneme "
@@ -297,13 +300,13 @@ class TestE2EBatch : public QObject {
             "HATA - Terminalin devre dışı bırakıldığı not edilemedi: %1 bir klasör değil")
             .arg(t.Folder.File("DevreDisi"));
 
-    TRun run = RunCommandLine(t.Folder, {"--download-all", "--retries", "1"});
+    TRun run = RunCommandLine(t.Folder, {"--download-all", "--retries", "1", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
     QCOMPARE(run.Err, QString());
     QCOMPARE(run.Out, QStringLiteral("T1: %1\nT2: %1\nİşlem tamamlandı. Terminal: 2, Hatalı: 2, "
                                      "Toplam Kayıt: 0\n")
                           .arg(failed));
-    run = RunCommandLine(t.Folder, {"--set-time-all"});
+    run = RunCommandLine(t.Folder, {"--set-time-all", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
     QCOMPARE(
         run.Out,

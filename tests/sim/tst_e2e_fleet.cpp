@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <csignal>
 
@@ -158,6 +159,40 @@ class TestE2EFleet : public QObject {
             QDir(b.Folder.File("aktarim")).isEmpty());
   }
 
+  // The window's batch at three at once: the list shows each terminal's
+  // result; afterwards the window connects and downloads as always (the
+  // terminals' own bindings are gone, the library stays).
+  void windowBatch() {
+    Fleet fleet;
+    QVERIFY(fleet.Start({{"--seed-users", "3", "--seed-records", "30", "--latency", "60"},
+                         {"--seed-users", "3", "--seed-records", "20"},
+                         {"--seed-users", "3", "--seed-records", "10"}}));
+    TestProgram t(true, TSdk::Library);
+    fleet.AddTo(t.Folder);
+    t.Start();
+    t.Main().SpinEdit1->setValue(3);
+    QStringList seen;  // what the list said of T1 while the batch ran
+    t.Dialogs->OnProcessMessages = [&] {
+      const QTreeWidgetItem* row = t.Main().ListView1->topLevelItem(0);
+      if (row && (seen.isEmpty() || seen.last() != row->text(1))) seen << row->text(1);
+    };
+    t.Main().BitBtn11->click();
+    t.Dialogs->OnProcessMessages = {};
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(fleet.Lines()));
+    QCOMPARE(t.Main().ListView1->topLevelItemCount(), 3);
+    const QStringList results{"30 kayıt aktarıldı", "20 kayıt aktarıldı", "10 kayıt aktarıldı"};
+    for (int i = 0; i < 3; ++i) QCOMPARE(t.Main().ListView1->topLevelItem(i)->text(1), results[i]);
+    QVERIFY2(seen.contains("bağlanıyor") && seen.last() == results[0], qPrintable(seen.join('|')));
+    QVERIFY(t.Main().Memo3->toPlainText().endsWith(
+        "İşlem tamamlandı. Terminal: 3, Hatalı: 0, Toplam Kayıt: 60"));
+
+    t.SelectTerminalRow(1);
+    t.Main().BitBtn4->click();
+    QVERIFY(Session().Connected());
+    t.Main().BitBtn5->click();
+    QCOMPARE(t.Shown(), QStringList{"Cihazdan Alınacak Veri Yok..."});
+  }
+
   // A terminal that takes the connection and never answers keeps one place
   // of the fleet until its time-out; the others pass by it.
   void hangingTerminalHoldsBackNobody() {
@@ -265,5 +300,5 @@ class TestE2EFleet : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestE2EFleet)
+QTEST_MAIN(TestE2EFleet)
 #include "tst_e2e_fleet.moc"

@@ -150,7 +150,8 @@ class TestE2EKill : public QObject {
     t.Folder.AddTerminal(QStringLiteral("T2"), QStringLiteral("2"), QStringLiteral("ethernet"), {},
                          {}, QStringLiteral("127.0.0.1"), QString::number(other.port()));
 
-    std::unique_ptr<QProcess> first(Launch(t.Folder, {"--download-all"}));
+    // One terminal after another: T2 waits for T1.
+    std::unique_ptr<QProcess> first(Launch(t.Folder, {"--download-all", "--parallel", "1"}));
     QElapsedTimer waited;
     waited.start();
     while (Enabled(vt) && waited.elapsed() < 60000) QThread::usleep(500);
@@ -184,7 +185,7 @@ class TestE2EKill : public QObject {
       t.Main().BitBtn4->click();
       QCOMPARE(firstLine, kEnabledAtConnect);
     } else {
-      const TRun run = RunCommandLine(t.Folder, {next});
+      const TRun run = RunCommandLine(t.Folder, {next, "--parallel", "1"});
       QCOMPARE(run.Exit, refused ? 1 : 0);
       QStringList lines = run.Out.split(QLatin1Char('\n'));
       // The check names the library in use first.
