@@ -39,16 +39,18 @@ struct FkApi {
 
 #ifdef Q_OS_UNIX
 // A loopback port with nothing listening on it. It stays bound (without
-// listening) while the object lives, so no parallel test can take it.
+// listening) while the object lives, so no parallel test can take it. With
+// Silent it listens and never answers: a terminal that hangs.
 class DeadPort {
  public:
-  DeadPort() {
+  explicit DeadPort(bool Silent = false) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof sa;
     if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), len) == 0 &&
+        (!Silent || ::listen(fd_, 4) == 0) &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
       port_ = ntohs(sa.sin_port);
   }

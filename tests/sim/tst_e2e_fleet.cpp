@@ -18,31 +18,6 @@
 
 namespace {
 
-// A port where something listens and never answers: a terminal that hangs.
-class SilentPort {
- public:
-  SilentPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), len) == 0 &&
-        ::listen(fd_, 4) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-      port_ = ntohs(sa.sin_port);
-  }
-  ~SilentPort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentPort(const SilentPort&) = delete;
-  SilentPort& operator=(const SilentPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 // vterminals in folders of their own; terminal i has machine number i + 1.
 class Fleet {
  public:
@@ -196,7 +171,7 @@ class TestE2EFleet : public QObject {
   // A terminal that takes the connection and never answers keeps one place
   // of the fleet until its time-out; the others pass by it.
   void hangingTerminalHoldsBackNobody() {
-    SilentPort silent;
+    DeadPort silent(true);
     QVERIFY(silent.port() > 0);
     Fleet fleet;
     QVERIFY(fleet.Start({{"--seed-users", "3", "--seed-records", "30"},
