@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "attendance/Batch.h"
 #include "attendance/DownloadLock.h"
@@ -204,9 +205,13 @@ int ForEveryTerminal(TTerminalSession& Session, const QList<TBatchTerminal>& Ter
                      int Parallel, const std::function<QString(TFKAttendObject&, bool& Ok)>& Action,
                      QString ConnectHint) {
   const int count = static_cast<int>(Terminals.size());
-  QList<bool> ok(count, false);
-  QStringList texts(count);
-  QList<bool> connectFailed(count, false);
+  // Each filled by its terminal's worker, read once it has ended.
+  struct TResult {
+    bool Ok = false;
+    bool ConnectFailed = false;
+    QString Text;
+  };
+  std::vector<TResult> results(count);
   TFleetWork work;
   work.Serve = [&](TFKAttendObject& Sdk, int Index, TFleetSteps& Steps) {
     const TBatchTerminal& t = Terminals[Index];
@@ -217,7 +222,7 @@ int ForEveryTerminal(TTerminalSession& Session, const QList<TBatchTerminal>& Ter
       text = QStringLiteral("HATA - ") + t.RowError;
     } else if (!Sdk.Connect(t.Info)) {
       text = QStringLiteral("HATA - ") + Sdk.LastErrorText();
-      connectFailed[Index] = true;
+      results[Index].ConnectFailed = true;
     } else {
       TScopeExit disconnect([&Sdk] { Sdk.Disconnect(); });
       Steps.Set(TTerminalStep::Walking);
@@ -236,16 +241,17 @@ int ForEveryTerminal(TTerminalSession& Session, const QList<TBatchTerminal>& Ter
         if (!leftDisabled.isEmpty()) text += QStringLiteral(" - ") + leftDisabled;
       }
     }
-    ok[Index] = done;
-    texts[Index] = text;
+    results[Index].Ok = done;
+    results[Index].Text = text;
     Steps.Set(done ? TTerminalStep::Done : TTerminalStep::Failed);
   };
   TConsoleFleet report(IsConsole(stdout), Terminals);
   int failed = 0;
   work.Ended = [&](int Index) {
-    if (!ok[Index]) ++failed;
-    QString text = texts[Index];
-    if (connectFailed[Index] && !ConnectHint.isEmpty())
+    const TResult& result = results[Index];
+    if (!result.Ok) ++failed;
+    QString text = result.Text;
+    if (result.ConnectFailed && !ConnectHint.isEmpty())
       text += QLatin1Char('\n') + std::exchange(ConnectHint, {});
     report.Ended(Index, Terminals[Index].Name + QStringLiteral(": ") + text);
     return true;
