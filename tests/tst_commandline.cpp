@@ -41,6 +41,16 @@ class TestCommandLine : public QObject {
         << QStringList{"--download-all", "--lock-wait", "86401"} << true << "" << 86401
         << "--lock-wait için 0 ile 86400 arasında bir saniye sayısı "
            "gerekli";
+    // Terminals at once: for the three commands over the list, 1 to 32.
+    QTest::newRow("terminals at once for a check")
+        << QStringList{"--check", "--parallel", "32"} << true << "" << 600 << "";
+    for (const char* wrong : {"0", "33", "x"})
+      QTest::addRow("%s terminals at once", wrong)
+          << QStringList{"--download-all", "--parallel", wrong} << true << "" << 600
+          << "--parallel için 1 ile 32 arasında bir sayı gerekli";
+    QTest::newRow("terminals at once without a list")
+        << QStringList{"--version", "--parallel", "2"} << true << "" << 600
+        << "--parallel yalnızca --download-all, --check ve --set-time-all ile kullanılır";
   }
   void options() {
     QFETCH(QStringList, args);
