@@ -309,23 +309,23 @@ class TestSettings : public QObject {
     QTest::addColumn<bool>("second");
     QTest::addColumn<bool>("erase");
     QTest::addColumn<int>("parallel");
-    QTest::newRow("no file") << QByteArray() << false << false << 8;
+    QTest::newRow("no file") << QByteArray() << false << false << 16;
     QTest::newRow("ones") << QByteArray("[Options]\r\nveriDosya2=1\r\nveriSil=1\r\n") << true
-                          << true << 8;
+                          << true << 16;
     QTest::newRow("only 1 ticks") << QByteArray("[Options]\r\nveriDosya2=yes\r\nveriSil=true\r\n")
-                                  << false << false << 8;
+                                  << false << false << 16;
     QTest::newRow("blanks around")
         << QByteArray("[Options]\r\nveriDosya2 = 1\r\nParalel = 3\r\n") << true << false << 3;
     QTest::newRow("BOM before the first section")
         << QByteArray("\xEF\xBB\xBF[Options]\r\nveriDosya2=1\r\nveriSil=0\r\n") << true << false
-        << 8;
+        << 16;
     // Terminals at once: a number out of range is its nearest bound, a word
     // the default.
     QTest::newRow("Paralel 0") << QByteArray("[Options]\r\nParalel=0\r\n") << false << false << 1;
     QTest::newRow("Paralel 99") << QByteArray("[Options]\r\nParalel=99\r\n") << false << false
                                 << 32;
     QTest::newRow("Paralel a word")
-        << QByteArray("[Options]\r\nParalel=çok\r\n") << false << false << 8;
+        << QByteArray("[Options]\r\nParalel=çok\r\n") << false << false << 16;
   }
   void downloadOptionsAtStart() {
     QFETCH(QByteArray, file);
@@ -345,7 +345,7 @@ class TestSettings : public QObject {
     t.Main().CheckBox1->setChecked(true);
     t.Main().Button2->click();
     QCOMPARE(t.Folder.ReadFile(QStringLiteral("Settings.ini")),
-             QByteArray("[Options]\r\nveriDosya2=1\r\nveriSil=0\r\nParalel=8\r\n"));
+             QByteArray("[Options]\r\nveriDosya2=1\r\nveriSil=0\r\nParalel=16\r\n"));
     QVERIFY(t.Shown().isEmpty());
 
     t.Folder.WriteFile(QStringLiteral("Settings.ini"),

@@ -35,7 +35,7 @@ const char kUsage[] =
     "  --check                       her terminale bağlanıp bağlantıyı keser, sonucu yazar\n"
     "  --set-time-all                her terminalin saatini bilgisayarın saatine ayarlar\n"
     "      [--parallel N]            bu üç komutta aynı anda en çok N terminal (1-32);\n"
-    "                                verilmezse Settings.ini [Options] Paralel, o da yoksa 8.\n"
+    "                                verilmezse Settings.ini [Options] Paralel, o da yoksa 16.\n"
     "                                Aynı seri porttaki ya da USB'deki terminaller ve aynı\n"
     "                                adresteki satırlar sırayla, ağdakiler birlikte çalışır;\n"
     "                                dosyalara her terminalin satırları liste sırasıyla yazılır\n"

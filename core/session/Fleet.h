@@ -35,7 +35,7 @@ QString TurnKey(const TConnInfo& Info);
 
 // How many terminals run at once unless Settings.ini or the command line
 // says otherwise, and the most that may be asked for.
-constexpr int kDefaultParallel = 8;
+constexpr int kDefaultParallel = 16;
 constexpr int kMaxParallel = 32;
 
 // A new binding for one more terminal in flight; nullptr when the library
