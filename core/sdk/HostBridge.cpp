@@ -131,8 +131,7 @@ void THostBridge::Lost() {
 // Sends the request and reads the answer's payload; false when the host is
 // gone, silent past the deadline, or sends a malformed frame.
 bool THostBridge::Exchange(int64_t Deadline) {
-  return host_.Write(request_.Finish(), Deadline) &&
-         host_.ReadFrame(Deadline, answer_) == THostProcess::TRead::Done;
+  return host_.Exchange(request_.Finish(), Deadline, answer_);
 }
 
 // A handle argument becomes the host's; false when it names a connection
