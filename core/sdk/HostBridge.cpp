@@ -1,7 +1,11 @@
 #include "sdk/HostBridge.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
+
+#include "sdk/HostSdk.h"
 
 namespace {
 
@@ -9,7 +13,12 @@ namespace {
 // only keeps a host that hangs from holding the program for ever.
 constexpr int kCallLimitMs = 10 * 60 * 1000;
 
-THostBridge* inUse = nullptr;  // the one the forwarding functions reach
+// The bridges the forwarding functions of each place reach. A place is
+// taken and given back under placesMutex; the forwarding functions only
+// read it.
+std::array<std::atomic<THostBridge*>, kMaxHostLoaders> places{};
+std::mutex placesMutex;
+uint64_t enlistments = 0;  // guarded by placesMutex
 
 // The calls after which the entries of a walk made ahead are stale: a walk
 // loaded again, the records or items emptied, the connection closed or
@@ -34,15 +43,48 @@ bool EndsWalks(FKSlot Slot) {
 
 }  // namespace
 
-THostBridge* THostBridge::InUse() {
-  return inUse;
+bool THostBridge::Enlist() {
+  const std::lock_guard lock(placesMutex);
+  for (int i = 0; place_ < 0 && i < kMaxHostLoaders; ++i) {
+    if (places[i].load(std::memory_order_relaxed)) continue;
+    place_ = i;
+    places[i].store(this, std::memory_order_release);
+  }
+  if (place_ < 0) return false;
+  enlisted_ = ++enlistments;
+  return true;
 }
-void THostBridge::Use(THostBridge* Bridge) {
-  inUse = Bridge;
+
+THostBridge* THostBridge::At(int Place) {
+  return places[Place].load(std::memory_order_acquire);
+}
+
+qint64 THostBridge::LatestPid() {
+  const std::lock_guard lock(placesMutex);
+  const THostBridge* latest = nullptr;
+  for (const auto& place : places) {
+    const THostBridge* bridge = place.load(std::memory_order_relaxed);
+    if (bridge && (!latest || bridge->enlisted_ > latest->enlisted_)) latest = bridge;
+  }
+  return latest ? latest->Pid() : 0;
+}
+
+QList<qint64> THostBridge::Pids() {
+  const std::lock_guard lock(placesMutex);
+  QList<qint64> pids;
+  for (const auto& place : places) {
+    const THostBridge* bridge = place.load(std::memory_order_relaxed);
+    if (const qint64 pid = bridge ? bridge->Pid() : 0) pids << pid;
+  }
+  return pids;
 }
 
 THostBridge::~THostBridge() {
   Stop();
+  if (place_ >= 0) {
+    const std::lock_guard lock(placesMutex);
+    places[place_].store(nullptr, std::memory_order_release);
+  }
 }
 
 bool THostBridge::Open(THostLaunch Launch) {
@@ -131,8 +173,7 @@ void THostBridge::Lost() {
 // Sends the request and reads the answer's payload; false when the host is
 // gone, silent past the deadline, or sends a malformed frame.
 bool THostBridge::Exchange(int64_t Deadline) {
-  return host_.Write(request_.Finish(), Deadline) &&
-         host_.ReadFrame(Deadline, answer_) == THostProcess::TRead::Done;
+  return host_.Exchange(request_.Finish(), Deadline, answer_);
 }
 
 // A handle argument becomes the host's; false when it names a connection
@@ -247,12 +288,12 @@ bool TWalkAhead::Take(int32_t& Result, fkwire::LibraryNameCopy& Copy, typename K
 
 namespace {
 
-template <FKSlot S, bool IsWalk, class KindList>
+template <int Place, FKSlot S, bool IsWalk, class KindList>
 struct Forward;
-template <FKSlot S, bool IsWalk, class... K>
-struct Forward<S, IsWalk, fkwire::Kinds<K...>> {
+template <int Place, FKSlot S, bool IsWalk, class... K>
+struct Forward<Place, S, IsWalk, fkwire::Kinds<K...>> {
   static int FK_API Call(typename K::type... args) {
-    THostBridge* bridge = THostBridge::InUse();
+    THostBridge* bridge = THostBridge::At(Place);
     if (!bridge) return FKResult::NoOpenComm;
     if constexpr (IsWalk)
       return bridge->Walk<S, K...>(args...);
@@ -269,18 +310,31 @@ int FK_API NotCarried() {
 
 using namespace fkwire::kinds;
 #define FORWARD_CALLED(name, kinds) \
-  reinterpret_cast<void*>(&Forward<FKSlot::name, false, FKW_KINDS(kinds)>::Call)
+  reinterpret_cast<void*>(&Forward<Place, FKSlot::name, false, FKW_KINDS(kinds)>::Call)
 #define FORWARD_WALK(name, kinds) \
-  reinterpret_cast<void*>(&Forward<FKSlot::name, true, FKW_KINDS(kinds)>::Call)
+  reinterpret_cast<void*>(&Forward<Place, FKSlot::name, true, FKW_KINDS(kinds)>::Call)
 #define FORWARD_LISTED(name, kinds) reinterpret_cast<void*>(&NotCarried)
 #define FORWARD_ROW(name, library, use, params, kinds) FORWARD_##use(name, kinds),
-void* const kForwarders[] = {FK_ENTRY_POINTS_FULL(FORWARD_ROW)};
+// The forwarding functions of one place, in slot order.
+template <int Place>
+void* ForwarderAt(int Slot) {
+  static void* const row[] = {FK_ENTRY_POINTS_FULL(FORWARD_ROW)};
+  static_assert(std::size(row) == FK_SLOT_COUNT);
+  return row[Slot];
+}
 #undef FORWARD_ROW
-static_assert(std::size(kForwarders) == FK_SLOT_COUNT);
 
-#define CHECK_CALLED(name, kinds)                                                               \
-  static_assert(std::is_same_v<decltype(&Forward<FKSlot::name, false, FKW_KINDS(kinds)>::Call), \
-                               FKSlotFunction<FKSlot::name>>,                                   \
+template <int... Place>
+constexpr std::array<void* (*)(int), sizeof...(Place)> ForwarderRows(
+    std::integer_sequence<int, Place...>) {
+  return {&ForwarderAt<Place>...};
+}
+constexpr auto kForwarderRows = ForwarderRows(std::make_integer_sequence<int, kMaxHostLoaders>());
+
+// The type does not depend on the place; the first stands for all.
+#define CHECK_CALLED(name, kinds)                                                                  \
+  static_assert(std::is_same_v<decltype(&Forward<0, FKSlot::name, false, FKW_KINDS(kinds)>::Call), \
+                               FKSlotFunction<FKSlot::name>>,                                      \
                 #name " forwards with another type than its slot's");
 #define CHECK_WALK(name, kinds) CHECK_CALLED(name, kinds)
 #define CHECK_LISTED(name, kinds)
@@ -292,5 +346,6 @@ FK_ENTRY_POINTS_FULL(CHECK_ROW)
 
 void* THostBridge::Forwarder(FKSlot Slot) const {
   const int i = static_cast<int>(Slot);
-  return i >= 0 && i < FK_SLOT_COUNT && hello_.Found[i] ? kForwarders[i] : nullptr;
+  return place_ >= 0 && i >= 0 && i < FK_SLOT_COUNT && hello_.Found[i] ? kForwarderRows[place_](i)
+                                                                       : nullptr;
 }

@@ -4,7 +4,14 @@
 // slots to it one at a time, through forwarding functions of exactly each
 // slot's type. Whoever sets it up (sdk/HostSdk.cpp) says how to start the
 // host and words for the operator what went wrong (Trouble()).
+//
+// Several bridges may be in use at once, each with a host of its own: the
+// forwarding functions have no arguments to find their bridge by, so each
+// bridge takes a place in a fixed table and hands out the forwarding
+// functions made for that place. A bridge may be called from any thread,
+// one call at a time (sdk/HostProcess.h).
 #pragma once
+#include <QList>
 #include <QString>
 #include <functional>
 #include <map>
@@ -76,13 +83,21 @@ class THostBridge {
   const THostTrouble& Trouble() const { return trouble_; }
   qint64 Pid() const { return host_.Pid(); }
   void Stop();
-  // The forwarding function of Slot; nullptr when the host did not find
-  // its name.
+  // Takes a free place in the table of bridges, unless the bridge has one,
+  // and counts as the bridge enlisted last; false when all kMaxHostLoaders
+  // places (sdk/HostSdk.h) are taken. The place is given back when the bridge goes.
+  bool Enlist();
+  // The forwarding function of Slot for this bridge's place; nullptr when
+  // the host did not find its name or the bridge has no place.
   void* Forwarder(FKSlot Slot) const;
 
-  // The bridge the forwarding functions reach; nullptr when none.
-  static THostBridge* InUse();
-  static void Use(THostBridge* Bridge);
+  // The bridge at a place; nullptr when none. For the forwarding functions.
+  static THostBridge* At(int Place);
+  // The pid of the running host of the bridge enlisted last among those that
+  // are still there; 0 when there is none or its host does not run.
+  static qint64 LatestPid();
+  // The pids of all running hosts, in the order of their bridges' places.
+  static QList<qint64> Pids();
 
   // Reached by the forwarding functions only.
   template <FKSlot S, class... K>
@@ -97,6 +112,9 @@ class THostBridge {
   bool Exchange(int64_t Deadline);
   template <class K>
   bool Translate(typename K::type& v);
+
+  int place_ = -1;
+  uint64_t enlisted_ = 0;  // when it was enlisted last, in enlistments
 
   THostLaunch launch_;
   THostProcess host_;

@@ -51,18 +51,16 @@ int HostStartLimitMs() {
 class THostLoader final : public SdkLoader {
  public:
   explicit THostLoader(const THostSdkOptions& Options) : options_(Options) {}
-  ~THostLoader() override {
-    if (THostBridge::InUse() == &bridge_) THostBridge::Use(nullptr);
-  }
 
   bool Load(SdkLibrary Library) override {
     if (Library == SdkLibrary::FK623Attend) {
-      if (THostBridge::InUse() && THostBridge::InUse() != &bridge_) {
+      if (!bridge_.Enlist()) {
         problem_ = QStringLiteral(
-            "Windows kitaplıkları zaten başka bir bağlantı tarafından kullanılıyor.");
+                       "Windows kitaplıkları aynı anda en çok %1 bağlantıda kullanılabilir; "
+                       "hepsi kullanımda. Bağlantılardan biri kapanınca yeniden deneyin.")
+                       .arg(kMaxHostLoaders);
         return false;
       }
-      THostBridge::Use(&bridge_);
       return Open();
     }
     return bridge_.Running() && bridge_.Hello().SecondStatus == 0;
@@ -226,6 +224,9 @@ std::unique_ptr<SdkLoader> MakeHostLoader(const THostSdkOptions& Options) {
 }
 
 qint64 HostPid() {
-  const THostBridge* bridge = THostBridge::InUse();
-  return bridge ? bridge->Pid() : 0;
+  return THostBridge::LatestPid();
+}
+
+QList<qint64> HostPids() {
+  return THostBridge::Pids();
 }

@@ -9,6 +9,7 @@
 // not know: it is one more SdkLoader. Which library is run this way is
 // decided in sdk/SdkChoice.h.
 #pragma once
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -35,5 +36,19 @@ QString HostProgram(int Machine);
 // The loader that runs the libraries of Options in a host.
 std::unique_ptr<SdkLoader> MakeHostLoader(const THostSdkOptions& Options);
 
-// The process id of the running host of the host loader in use; 0 when none.
+// Each host loader runs a host of its own, so several bindings can be used
+// at once, each from a thread of its own. A loader may be made, called and
+// destroyed on any threads, one call at a time. It holds one of
+// kMaxHostLoaders places from its first load until it goes; while all are
+// held, a further loader does not load and says why.
+//
+// Room for a batch's terminals in flight, each with a binding of its own,
+// the operator's binding, and a few to spare.
+constexpr int kMaxHostLoaders = 40;
+
+// The process id of the running host of the host loader that loaded last
+// among those that still exist; 0 when there is none or its host does not
+// run (it could not start, or ended and was not started again yet).
 qint64 HostPid();
+// The process ids of the running hosts of all host loaders.
+QList<qint64> HostPids();

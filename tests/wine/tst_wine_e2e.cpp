@@ -5,8 +5,14 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <latch>
+#include <memory>
 
 #include "E2EFixture.h"
 #include "EnrollItems.h"
@@ -33,6 +39,25 @@ void AddLan(TestProgram& T, const QString& Name, int Machine, int Port) {
 QList<QByteArray> OutputFiles(const TestFolder& Folder) {
   return {Folder.ReadFile(QStringLiteral("veri.txt")), Folder.ReadFile(QStringLiteral("veri2.txt")),
           Folder.ReadFile(BackupFile())};
+}
+
+// Every attendance record of the connected terminal, as lines of Machine,
+// read with the binding alone; the walk's last result in End.
+QList<QByteArray> WalkRecords(TFKAttendObject& Sdk, int Machine, int& End) {
+  QList<QByteArray> lines;
+  End = Sdk.FK_LoadGeneralLogData(0) ? FKResult::Success : Sdk.SdkResult();
+  if (End != FKResult::Success) return lines;
+  TAttendanceRecord r{};
+  while (Sdk.FK_GetGeneralLogData_1(r.EnrollNumber, r.VerifyMode, r.InOutMode, r.Year, r.Month,
+                                    r.Day, r.Hour, r.Minute, r.Second))
+    lines << AttendanceLine(r, Machine);
+  End = Sdk.SdkResult();
+  return lines;
+}
+
+QSet<qint64> RunningHosts() {
+  const QList<qint64> pids = HostPids();
+  return QSet<qint64>(pids.begin(), pids.end());
 }
 
 }  // namespace
@@ -127,6 +152,93 @@ class TestWineE2E : public QObject {
     for (int i = 0; i < 3; ++i) QVERIFY2(files[i] == expected[i], qPrintable(QString::number(i)));
     QCOMPARE(t.Main().LabelTotal->text(), QStringLiteral("20000"));
     QVERIFY(wine.state().value("enabled").toBool());
+  }
+
+  // Bindings, each with a host of its own, walked at once from threads of
+  // their own against terminals of their own: two made and destroyed on
+  // this thread, one made, used and destroyed on its own. Each gets exactly
+  // its terminal's records, over its own host process, which stays the same
+  // all along. Nothing warns about a process used from another thread than
+  // the one that made it.
+  void bindingsOnThreadsOfTheirOwn_data() { AddArchRows(); }
+  void bindingsOnThreadsOfTheirOwn() {
+    QFETCH(QString, arch);
+    SKIP_UNLESS_WINE(arch);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    constexpr int kTerminals = 3;
+    constexpr int kMadeThere = kTerminals - 1;
+    struct TTerminal {
+      QTemporaryDir Dir;
+      std::unique_ptr<VTerminal> Vt;
+      std::unique_ptr<TFKAttendObject> Sdk;
+      int Machine = 0;
+      int Records = 0;
+      qint64 Host = 0;
+      bool Connected = false;
+      QString Error;
+      int End = 0;
+      QList<QByteArray> Lines;
+      bool HostRanToTheEnd = false;
+    };
+    TTerminal terminals[kTerminals];
+    const auto makeSdk = [&](TTerminal& T) {
+      T.Sdk = std::make_unique<TFKAttendObject>(MakeHostLoader(StandInOptions(arch)));
+      T.Host = HostPid();
+    };
+    for (int i = 0; i < kTerminals; ++i) {
+      TTerminal& t = terminals[i];
+      // Other records on each terminal, and another count.
+      t.Machine = 2 + i;
+      t.Records = 3000 + 700 * i;
+      t.Vt = std::make_unique<VTerminal>(t.Dir.path());
+      QVERIFY2(
+          t.Vt->start({"--machine", QString::number(t.Machine), "--seed", QString::number(11 + i),
+                       "--seed-users", "25", "--seed-records", QString::number(t.Records)}),
+          qPrintable(t.Vt->error()));
+      if (i != kMadeThere) makeSdk(t);
+    }
+
+    // The walks begin once every terminal is connected, so they overlap.
+    std::latch connected(kTerminals);
+    std::unique_ptr<QThread> threads[kTerminals];
+    for (int i = 0; i < kTerminals; ++i) {
+      threads[i].reset(QThread::create([&, &t = terminals[i], there = i == kMadeThere] {
+        if (there) makeSdk(t);
+        t.Connected = t.Sdk->Connect(LoopbackLan(t.Vt->port(), t.Machine));
+        if (!t.Connected) t.Error = t.Sdk->LastErrorText();
+        connected.arrive_and_wait();
+        if (t.Connected) t.Lines = WalkRecords(*t.Sdk, t.Machine, t.End);
+        t.Sdk->Disconnect();
+        t.HostRanToTheEnd = HostPids().contains(t.Host);
+        if (there) t.Sdk.reset();
+      }));
+      threads[i]->start();
+    }
+    for (auto& thread : threads) QVERIFY(thread->wait(600000));
+
+    QSet<qint64> hosts;
+    for (TTerminal& t : terminals) {
+      QVERIFY2(t.Connected, qPrintable(t.Error));
+      QCOMPARE(t.End, FKResult::EndOfData);
+      const QList<QByteArray> expected = TerminalLines(*t.Vt, t.Machine);
+      QCOMPARE(expected.size(), t.Records);
+      QCOMPARE(t.Lines.size(), expected.size());
+      QVERIFY(t.Lines == expected);
+      QVERIFY(t.Vt->journal().contains(QStringLiteral("FK_DisConnect() = 1")));
+      QVERIFY(t.Host != 0);
+      QVERIFY(t.HostRanToTheEnd);
+      hosts << t.Host;
+    }
+    QCOMPARE(hosts.size(), kTerminals);
+    hosts.remove(terminals[kMadeThere].Host);
+    QCOMPARE(RunningHosts(), hosts);
+    // The binding made last goes first: HostPid follows the ones left.
+    for (int i = kTerminals - 2; i >= 0; --i) {
+      QCOMPARE(HostPid(), terminals[i].Host);
+      terminals[i].Sdk.reset();
+    }
+    QCOMPARE(HostPid(), 0);
+    QCOMPARE(RunningHosts(), QSet<qint64>());
   }
 
   // A backup from a seeded terminal and a full restore to an empty one:

@@ -7,6 +7,8 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "E2EFixture.h"
 #include "SimFixture.h"
@@ -178,6 +180,55 @@ class TestWineFaults : public QObject {
     QVERIFY2(sdk.LastErrorText().startsWith(options.FirstLibrary), qPrintable(sdk.LastErrorText()));
     QVERIFY2(sdk.LastErrorText().contains(says), qPrintable(sdk.LastErrorText()));
     QCOMPARE(HostPid(), 0);
+  }
+
+  // Every place for a host loader held (the last by one whose host runs):
+  // one more does not load and says why; once one goes, the next takes its
+  // place, and each binding reaches its own host.
+  void loadersBeyondTheLimit() {
+    const QString arch = QStringLiteral("x86_64");
+    SKIP_UNLESS_WINE(arch);
+    QTemporaryDir dir, vtDir;
+    VTerminal vt(vtDir.path());
+    QVERIFY2(vt.start(), qPrintable(vt.error()));
+    const QString notLibrary = dir.filePath(QStringLiteral("FK623Attend.dll"));
+    QFile f(notLibrary);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a library\n") > 0);
+    f.close();
+    THostSdkOptions unusable;
+    unusable.FirstLibrary = notLibrary;
+    const QString notWindows = QStringLiteral("bir Windows kitaplığı değil");
+    std::vector<std::unique_ptr<TFKAttendObject>> held;
+    for (int i = 0; i + 1 < kMaxHostLoaders; ++i) {
+      held.push_back(std::make_unique<TFKAttendObject>(MakeHostLoader(unusable)));
+      QVERIFY2(held.back()->LastErrorText().contains(notWindows),
+               qPrintable(held.back()->LastErrorText()));
+    }
+    const auto connects = [&](TFKAttendObject& Sdk) {
+      const bool ok =
+          Sdk.FirstLibraryLoaded() && Sdk.Connect(LoopbackLan(vt.port())) && Sdk.FK_EnableDevice(1);
+      Sdk.Disconnect();
+      return ok;
+    };
+    held.push_back(std::make_unique<TFKAttendObject>(MakeHostLoader(StandInOptions(arch))));
+    QVERIFY2(connects(*held.back()), qPrintable(held.back()->LastErrorText()));
+
+    TFKAttendObject beyond(MakeHostLoader(StandInOptions(arch)));
+    QVERIFY(!beyond.FirstLibraryLoaded());
+    QVERIFY(!beyond.Slot(FKSlot::FK_ConnectNet));
+    QVERIFY(!beyond.Connect(LoopbackLan(vt.port())));
+    QVERIFY2(beyond.LastErrorText().startsWith(
+                 QStringLiteral("Windows kitaplıkları aynı anda en çok %1 bağlantıda")
+                     .arg(kMaxHostLoaders)),
+             qPrintable(beyond.LastErrorText()));
+    QCOMPARE(HostPids().size(), 1);
+
+    held.erase(held.begin() + 7);
+    TFKAttendObject next(MakeHostLoader(StandInOptions(arch)));
+    QVERIFY2(connects(next), qPrintable(next.LastErrorText()));
+    QVERIFY2(connects(*held.back()), qPrintable(held.back()->LastErrorText()));
+    QCOMPARE(HostPids().size(), 2);
+    QCOMPARE(vt.journal().filter(QStringLiteral("FK_EnableDevice(1) = 1")).size(), 3);
   }
 
   // The host killed in the middle of a download: the call fails like a lost
