@@ -4,6 +4,8 @@
 
 #include "data/DM.h"
 #include "data/IniFile.h"
+#include "sdk/HostSdk.h"
+#include "sdk/SdkChoice.h"
 
 namespace {
 TTerminalSession* current = nullptr;
@@ -34,24 +36,41 @@ void TTerminalSession::Start() {
   sdk_->SetDisabledRecord(disabled_.get());
 }
 
+// Every terminal in flight, with the session's own binding, has a host of
+// its own when the library is run through hosts.
+static_assert(kMaxParallel + 1 <= kMaxHostLoaders);
+
 TSdkFactory TTerminalSession::MoreTerminalSdks() const {
-  // The stand-ins keep each connection apart and guard their table of
-  // connections, so threads may share them. A vendor library is not known
-  // to allow that: it gets a host process of its own per terminal. A test's
-  // entry points serve one binding only.
+  // A test's entry points serve one binding only.
   if (HasSdkLoaderFactory()) return {};
+  std::function<std::unique_ptr<SdkLoader>()> loader;
   switch (sdkChoice_.Kind) {
     case TSdkKind::StandIn:
+    case TSdkKind::Host: {
+      // The stand-ins keep each connection apart and guard their table of
+      // connections, so threads may share them; a host loader starts a host
+      // process of its own for each binding.
+      const TSdkChoice choice = sdkChoice_;
+      loader = [choice] { return MakeSdkLoader(choice); };
       break;
-    case TSdkKind::Host:
-    case TSdkKind::InProgram:
+    }
+    case TSdkKind::InProgram: {
+      // A vendor library is not known to allow calls from two threads: the
+      // further terminals get a host process each, when a host can run the
+      // library (a Windows one); one of this platform's is not run twice.
+      if (PeMachine(sdkChoice_.File) == 0) return {};
+      THostSdkOptions options;
+      options.FirstLibrary = sdkChoice_.File;
+      options.SecondLibrary = sdkChoice_.SecondFile;
+      loader = [options] { return MakeHostLoader(options); };
+      break;
+    }
     case TSdkKind::None:
       return {};
   }
-  const TSdkChoice choice = sdkChoice_;
   TDisabledRecord* const record = disabled_.get();
-  return [choice, record] {
-    auto sdk = std::make_unique<TFKAttendObject>(MakeSdkLoader(choice));
+  return [loader, record] {
+    auto sdk = std::make_unique<TFKAttendObject>(loader());
     sdk->SetDisabledRecord(record);
     return sdk;
   };

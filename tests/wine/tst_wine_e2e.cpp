@@ -266,6 +266,63 @@ class TestWineE2E : public QObject {
   // Through the binding on one connection: names with Turkish letters keep
   // their Windows-1254 bytes both ways, the clock is set and read back, and
   // the bell block makes the round trip.
+  // The window's batch through the 64-bit Windows stand-ins, three
+  // terminals at once: each terminal in flight has a host process of its
+  // own, never more than three, and the files are those the Linux stand-ins
+  // give for the same terminals, byte for byte.
+  void batchWithAHostPerTerminal() {
+    SKIP_UNLESS_WINE(QStringLiteral("x86_64"));
+    constexpr int kTerminals = 4;
+    QTemporaryDir dirs[2][kTerminals];
+    std::unique_ptr<VTerminal> native[kTerminals], wine[kTerminals];
+    for (int i = 0; i < kTerminals; ++i) {
+      native[i] = std::make_unique<VTerminal>(dirs[0][i].path());
+      wine[i] = std::make_unique<VTerminal>(dirs[1][i].path());
+      const QString machine = QString::number(i + 1);
+      QVERIFY2(native[i]->start({"--machine", machine, "--seed-users", "10", "--seed-records",
+                                 QString::number(400 + 300 * i)}),
+               qPrintable(native[i]->error()));
+      QVERIFY(native[i]->stop());
+      QVERIFY(CopyVTerminalState(dirs[0][i].path(), dirs[1][i].path()));
+      // Slow answers keep the walks in flight together.
+      for (auto* vt : {native[i].get(), wine[i].get()})
+        QVERIFY2(vt->start({"--machine", machine, "--latency", "40", "--packet", "100"}),
+                 qPrintable(vt->error()));
+    }
+    const auto batch = [&](TestProgram& T, std::unique_ptr<VTerminal>* Terminals) {
+      for (int i = 0; i < kTerminals; ++i)
+        AddLan(T, QStringLiteral("T%1").arg(i + 1), i + 1, Terminals[i]->port());
+      T.Folder.WriteFile(QStringLiteral("Settings.ini"), "[Options]\r\nveriDosya2=1\r\n");
+      T.Start();
+      T.Main().SpinEdit1->setValue(3);
+      qsizetype most = 0;
+      T.Dialogs->OnProcessMessages = [&] { most = qMax(most, HostPids().size()); };
+      T.Main().BitBtn11->click();
+      T.Dialogs->OnProcessMessages = {};
+      return most;
+    };
+    QList<QByteArray> expected;
+    {
+      TestProgram t(true, TSdk::Library);
+      QCOMPARE(batch(t, native), 0);
+      expected = OutputFiles(t.Folder);
+    }
+    QCOMPARE(expected[0].count('\n'), 400 + 700 + 1000 + 1300);
+    WineProgram t(QStringLiteral("x86_64"));
+    QVERIFY(t.copied);
+    // The session's own host, which serves the first terminal, and one for
+    // each further terminal in flight.
+    QCOMPARE(batch(t, wine), 3);
+    QVERIFY2(t.Main().Memo3->toPlainText().endsWith(
+                 QStringLiteral("İşlem tamamlandı. Terminal: 4, Hatalı: 0, Toplam Kayıt: 3400")),
+             qPrintable(t.Main().Memo3->toPlainText()));
+    const QList<QByteArray> files = OutputFiles(t.Folder);
+    for (int i = 0; i < 3; ++i) QVERIFY2(files[i] == expected[i], qPrintable(QString::number(i)));
+    for (const auto& vt : wine) QVERIFY(vt->state().value("enabled").toBool());
+    // The batch's own hosts are gone with it; the session keeps its one.
+    QCOMPARE(HostPids().size(), 1);
+  }
+
   void namesClockAndBells_data() { AddArchRows(); }
   void namesClockAndBells() {
     QFETCH(QString, arch);
