@@ -23,6 +23,14 @@
 //  --plain-sequential      the sequential leg without --parallel, for a program
 //                          whose batch has no --parallel (it is sequential)
 //  --runs K                K runs of every leg; the best time of each counts
+//  --terminals K           K terminals instead of 12, spread over the same
+//                          500 to 3,000 records
+//  --windows-libraries DIR the terminal libraries are the Windows pair in DIR
+//                          (FK623Attend.dll, FKAttend.dll), run through Wine
+//                          by sdkhost-*.exe from beside this benchmark: one
+//                          host process per terminal in flight. The peak
+//                          memory is then sampled: the program and every host
+//                          process together, with the most hosts at once.
 //
 // Prints the best times, the least ratio N terminals at a time can reach in
 // the list's order (a worker taking the next terminal when it is free; the
@@ -32,6 +40,7 @@
 // and, last, "ratio R": the best parallel time over the best time of the
 // slowest terminal alone.
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +64,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kTerminals = 12;
+// Terminals of the fleet: 12, or --terminals K.
+int kTerminals = 12;
 constexpr int kFewest = 500, kMost = 3000;
 constexpr int kLatencyMs = 2;
 constexpr int kRunLimitSeconds = 600;
@@ -67,6 +77,7 @@ struct TOptions {
   bool ConnectLatencyOnly = false;
   bool LargestFirst = false;
   bool PlainSequential = false;
+  QString WindowsLibraries;  // empty: the Linux stand-ins beside the program
 };
 
 // Records of the terminal at place i of the list: evenly spread from the
@@ -93,7 +104,8 @@ double ScheduleBound(int N, bool LargestFirst) {
 struct TRun {
   int Exit = -1;
   double Ms = 0;
-  long PeakKb = 0;  // largest resident size of the program or what it waited for
+  long PeakKb = 0;    // largest resident size of the program or what it waited for
+  int MostHosts = 0;  // host processes at once, when sampled
   QByteArray Out, Err;
 };
 
@@ -102,9 +114,29 @@ QByteArray ReadAll(const QString& Path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The resident memory of Program and of every host process now (kB), and
+// the number of hosts.
+std::pair<long, int> ResidentKb(pid_t Program) {
+  long kb = 0;
+  int hosts = 0;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const pid_t pid = entry.toInt(&number);
+    if (!number) continue;
+    const QString folder = QStringLiteral("/proc/") + entry;
+    const bool host = ReadAll(folder + QStringLiteral("/cmdline")).contains("sdkhost-");
+    if (pid != Program && !host) continue;
+    hosts += host ? 1 : 0;
+    for (const QByteArray& line : ReadAll(folder + QStringLiteral("/status")).split('\n'))
+      if (line.startsWith("VmRSS:")) kb += line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return {kb, hosts};
+}
+
 // Runs the program of Folder with no display, output to files, timing it from
-// the spawn to its end and taking its resource use from wait4.
-TRun RunProgram(const TestFolder& Folder, const QStringList& Arguments) {
+// the spawn to its end and taking its resource use from wait4. Sample: the
+// peak is sampled from /proc every 20 ms instead, with the host processes.
+TRun RunProgram(const TestFolder& Folder, const QStringList& Arguments, bool Sample) {
   TRun run;
   QTemporaryDir outputs;
   const QByteArray program = Folder.File(QStringLiteral("meridox")).toLocal8Bit();
@@ -139,7 +171,15 @@ TRun RunProgram(const TestFolder& Folder, const QStringList& Arguments) {
   }
   int status = 0;
   rusage usage{};
+  long sampledKb = 0;
+  auto sampled = start;
   for (;;) {
+    if (Sample && std::chrono::steady_clock::now() - sampled > std::chrono::milliseconds(20)) {
+      const auto [kb, hosts] = ResidentKb(pid);
+      sampledKb = std::max(sampledKb, kb);
+      run.MostHosts = std::max(run.MostHosts, hosts);
+      sampled = std::chrono::steady_clock::now();
+    }
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) {
@@ -157,7 +197,7 @@ TRun RunProgram(const TestFolder& Folder, const QStringList& Arguments) {
   run.Ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.PeakKb = usage.ru_maxrss;
+  run.PeakKb = Sample ? sampledKb : usage.ru_maxrss;
   run.Out = ReadAll(QString::fromLocal8Bit(out));
   run.Err = ReadAll(QString::fromLocal8Bit(err));
   return run;
@@ -200,7 +240,7 @@ struct TLeg {
 };
 
 TLeg Download(const TFleet& Fleet, const std::vector<int>& Which, const QStringList& Terminal,
-              const QStringList& Arguments, const char* Label) {
+              const QStringList& Arguments, const char* Label, const QString& WindowsLibraries) {
   TLeg leg;
   std::vector<std::unique_ptr<QTemporaryDir>> dirs;
   std::vector<std::unique_ptr<VTerminal>> terminals;
@@ -209,6 +249,20 @@ TLeg Download(const TFleet& Fleet, const std::vector<int>& Which, const QStringL
   if (!InstallLinuxProgram(folder.Path())) {
     std::fprintf(stderr, "cannot link the program into its folder\n");
     return leg;
+  }
+  // The Windows pair in the program folder is taken before the stand-ins;
+  // the hosts are looked for beside the program file.
+  if (!WindowsLibraries.isEmpty()) {
+    const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    for (const QString& file : {QStringLiteral("FK623Attend.dll"), QStringLiteral("FKAttend.dll")})
+      if (!QFile::copy(WindowsLibraries + QLatin1Char('/') + file, folder.File(file))) {
+        std::fprintf(stderr, "cannot copy %s from %s\n", qPrintable(file),
+                     qPrintable(WindowsLibraries));
+        return leg;
+      }
+    for (const QString& host :
+         {QStringLiteral("sdkhost-x86_64.exe"), QStringLiteral("sdkhost-i686.exe")})
+      QFile::link(bin + host, folder.File(host));
   }
   long expected = 0;
   for (int i : Which) {
@@ -223,7 +277,7 @@ TLeg Download(const TFleet& Fleet, const std::vector<int>& Which, const QStringL
                        QStringLiteral("127.0.0.1"), QString::number(terminals.back()->port()));
     expected += Fleet.Records(i);
   }
-  leg.Run = RunProgram(folder, Arguments);
+  leg.Run = RunProgram(folder, Arguments, !WindowsLibraries.isEmpty());
   leg.Written = folder.ReadFile(QStringLiteral("veri.txt"));
   const long lines = long(leg.Written.count('\n'));
   if (leg.Run.Exit != 0 || lines != expected) {
@@ -250,6 +304,8 @@ bool ParseOptions(const QStringList& Args, TOptions& O) {
     };
     if (a == QLatin1String("--parallel")) {
       if (!number(1, 32, O.Parallel)) return false;
+    } else if (a == QLatin1String("--terminals")) {
+      if (!number(2, 64, kTerminals)) return false;
     } else if (a == QLatin1String("--runs")) {
       if (!number(1, 100, O.Runs)) return false;
     } else if (a == QLatin1String("--packet")) {
@@ -260,6 +316,8 @@ bool ParseOptions(const QStringList& Args, TOptions& O) {
       O.LargestFirst = true;
     } else if (a == QLatin1String("--plain-sequential")) {
       O.PlainSequential = true;
+    } else if (a == QLatin1String("--windows-libraries") && i + 1 < Args.size()) {
+      O.WindowsLibraries = QDir(Args[++i]).absolutePath();
     } else {
       return false;
     }
@@ -275,7 +333,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(app.arguments(), o)) {
     std::fprintf(stderr,
                  "usage: fleet_bench [--parallel N (1-32)] [--runs K] [--packet N] "
-                 "[--connect-latency-only] [--largest-first] [--plain-sequential]\n");
+                 "[--connect-latency-only] [--largest-first] [--plain-sequential] "
+                 "[--windows-libraries DIR] [--terminals K]\n");
     return 2;
   }
 
@@ -296,13 +355,15 @@ int main(int argc, char** argv) {
 
   double bestSequential = 0, bestParallel = 0, bestAlone = 0;
   long peakKb = 0;
+  int mostHosts = 0;
   qlonglong written = 0;
   for (int run = 1; run <= o.Runs; ++run) {
-    const TLeg s = Download(fleet, all, terminal, sequential, "sequential");
+    const TLeg s = Download(fleet, all, terminal, sequential, "sequential", o.WindowsLibraries);
     if (!s.Ok) return 1;
-    const TLeg p = Download(fleet, all, terminal, parallel, "parallel");
+    const TLeg p = Download(fleet, all, terminal, parallel, "parallel", o.WindowsLibraries);
     if (!p.Ok) return 1;
-    const TLeg a = Download(fleet, {slowest}, terminal, {"--download-all"}, "alone");
+    const TLeg a =
+        Download(fleet, {slowest}, terminal, {"--download-all"}, "alone", o.WindowsLibraries);
     if (!a.Ok) return 1;
     if (p.Written != s.Written) {
       std::fprintf(stderr,
@@ -321,6 +382,7 @@ int main(int argc, char** argv) {
     bestParallel = run == 1 ? p.Run.Ms : std::min(bestParallel, p.Run.Ms);
     bestAlone = run == 1 ? a.Run.Ms : std::min(bestAlone, a.Run.Ms);
     peakKb = std::max({peakKb, s.Run.PeakKb, p.Run.PeakKb, a.Run.PeakKb});
+    mostHosts = std::max({mostHosts, s.Run.MostHosts, p.Run.MostHosts, a.Run.MostHosts});
     written = s.Written.size();
   }
 
@@ -346,7 +408,13 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf("parallel over slowest alone: %.2f (goal <= 1.3)\n", bestParallel / bestAlone);
   std::printf("sequential over parallel: %.2f\n", bestSequential / bestParallel);
-  std::printf("peak memory of the program: %.1f MiB\n", peakKb / 1024.0);
+  if (o.WindowsLibraries.isEmpty())
+    std::printf("peak memory of the program: %.1f MiB\n", peakKb / 1024.0);
+  else
+    std::printf(
+        "peak memory of the program and its host processes (resident, sampled): %.1f MiB, "
+        "at most %d hosts at once\n",
+        peakKb / 1024.0, mostHosts);
   std::printf("ratio %.2f\n", bestParallel / bestAlone);
   return 0;
 }
