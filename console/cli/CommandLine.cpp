@@ -76,7 +76,7 @@ int Usage(const QString& Problem) {
 // did not end in list order, the lines again in list order before the
 // totals. On a terminal screen one progress line for the whole fleet stands
 // below the lines; nothing of it on a pipe or a file.
-class TConsoleFleet : public TFleetReport {
+class TConsoleFleet final : public TFleetReport {
  public:
   TConsoleFleet(bool Bar, const QList<TBatchTerminal>& Terminals)
       : bar_(Bar),
@@ -106,13 +106,12 @@ class TConsoleFleet : public TFleetReport {
       if (!line.isNull()) Out(line + QLatin1Char('\n'));
   }
 
- protected:
+ private:
   void ClearBar() {
     if (shown_) Out(QStringLiteral("\r\033[K"));
     shown_ = false;
   }
 
- private:
   void ShowBar() {
     if (!bar_) return;
     int ended = 0, running = 0;

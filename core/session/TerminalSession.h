@@ -44,8 +44,10 @@ class TTerminalSession {
   // The program folder, with a trailing separator; set by Start.
   const QString& AppPath() const { return appPath_; }
   // Bindings for further terminals at once in a batch, each with the
-  // library in use and the notes of disabled terminals; empty when that
-  // library may not be called for two terminals at once.
+  // library in use (a vendor's Windows library through a host process of
+  // its own) and the notes of disabled terminals; empty when the library
+  // may not be run for two terminals at once (a vendor's library of this
+  // platform, which no host runs, or a test's entry points).
   TSdkFactory MoreTerminalSdks() const;
   // Where the terminal libraries in use come from, and what the operator
   // reads of it: "Terminal kitaplığı: ...", and after a failed connect the
