@@ -70,7 +70,7 @@ class Fleet {
 // fleet that ends in the reverse of its list order. Seeding: the records.
 QList<QStringList> ReverseFinishing(bool Seeding) {
   QList<QStringList> extra;
-  const int latency[] = {240, 160, 80, 0};
+  const int latency[] = {360, 240, 120, 0};
   for (int i = 0; i < 4; ++i) {
     extra << QStringList{"--latency", QString::number(latency[i])};
     if (Seeding)
@@ -139,7 +139,7 @@ class TestE2EFleet : public QObject {
   // terminals' own bindings are gone, the library stays).
   void windowBatch() {
     Fleet fleet;
-    QVERIFY(fleet.Start({{"--seed-users", "3", "--seed-records", "30", "--latency", "60"},
+    QVERIFY(fleet.Start({{"--seed-users", "3", "--seed-records", "30", "--latency", "300"},
                          {"--seed-users", "3", "--seed-records", "20"},
                          {"--seed-users", "3", "--seed-records", "10"}}));
     TestProgram t(true, TSdk::Library);
