@@ -56,6 +56,16 @@ qint64 AlreadyIn(const QString& File, qint64 Start, const QByteArray& Lines) {
   return file.read(there) == QByteArray::fromRawData(Lines.constData(), there) ? there : 0;
 }
 
+// Removes a spool file whose lines are in the files (or that has none), then
+// its merge note.
+void RemoveSpool(const QString& Spool, const QString& Note) {
+  if (!QFile::remove(Spool))
+    ThrowFileStepError(QStringLiteral("Aktarım dosyası silinemedi"), Spool,
+                       QFile(Spool).errorString());
+  SyncFolder(QFileInfo(Spool).path());
+  QFile::remove(Note);
+}
+
 // Puts the lines of the spool file Spool into the attendance files they
 // belong to, and removes it. Its merge note is written (synced) before the
 // first byte goes in and removed last; a note already there is a merge a
@@ -75,10 +85,7 @@ qint64 MergeSpool(const QString& AppPath, const QString& Spool) {
   // A power cut may leave the last line unfinished: whole lines only.
   lines.truncate(lines.lastIndexOf('\n') + 1);
   if (lines.isEmpty()) {
-    if (!QFile::remove(Spool))
-      ThrowFileStepError(QStringLiteral("Aktarım dosyası silinemedi"), Spool,
-                         QFile(Spool).errorString());
-    QFile::remove(note);
+    RemoveSpool(Spool, note);
     return 0;
   }
 
@@ -111,11 +118,7 @@ qint64 MergeSpool(const QString& AppPath, const QString& Spool) {
     target.WriteThrough(rest);
     target.Sync();
   }
-  if (!QFile::remove(Spool))
-    ThrowFileStepError(QStringLiteral("Aktarım dosyası silinemedi"), Spool,
-                       QFile(Spool).errorString());
-  SyncFolder(folder);
-  QFile::remove(note);
+  RemoveSpool(Spool, note);
   return added;
 }
 
@@ -127,6 +130,10 @@ TFleetSpools::TFleetSpools(const QString& AppPath, bool SecondDataFile, const QD
 
 QString TFleetSpools::FileOf(int Index) const {
   QDir(appPath_).mkdir(kFolder);
+  return SpoolOf(Index);
+}
+
+QString TFleetSpools::SpoolOf(int Index) const {
   return SpoolFolder(appPath_) + SpoolName(Index, today_, second_);
 }
 
@@ -143,8 +150,7 @@ void TFleetSpools::Finish() {
 void TFleetSpools::MergeReady() {
   const int count = static_cast<int>(ended_.size());
   while (merged_ < count && ended_[merged_]) {
-    const QString spool = SpoolFolder(appPath_) + SpoolName(merged_, today_, second_);
-    MergeSpool(appPath_, spool);
+    MergeSpool(appPath_, SpoolOf(merged_));
     ++merged_;
   }
 }

@@ -40,6 +40,7 @@ class TFleetSpools {
 
  private:
   void MergeReady();
+  QString SpoolOf(int Index) const;  // FileOf without making the folder
   QString appPath_;
   bool second_;
   QDate today_;
