@@ -122,7 +122,16 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
     if (!spools.Direct(Index)) spoolOf[Index] = spools.FileOf(Index);
   };
   work.Serve = [&](TFKAttendObject& Binding, int Index, TFleetSteps& Steps) {
-    items[Index] = ServeOne(Binding, Terminals[Index], Request, spoolOf[Index], Steps);
+    try {
+      items[Index] = ServeOne(Binding, Terminals[Index], Request, spoolOf[Index], Steps);
+    } catch (const EInOutError& e) {
+      // The terminal's own line says why it stopped and what it kept; the
+      // error then ends the batch.
+      items[Index].ErrorText = e.Text();
+      items[Index].Records = Steps.Records();
+      items[Index].Walked = true;
+      throw;
+    }
   };
   work.Ended = [&](int Index) {
     const TBatchItem& item = items[Index];

@@ -15,6 +15,7 @@
 #include "CommandLineFixture.h"
 #include "E2EFixture.h"
 #include "SimFixture.h"
+#include "TinyDisk.h"
 
 namespace {
 
@@ -83,6 +84,36 @@ QList<QStringList> ReverseFinishing(bool Seeding) {
 
 int Delivered(const VTerminal& Vt) {
   return Vt.state().value("records").toObject().value("delivered").toInt(-1);
+}
+
+// Each terminal's lines in veri.txt and the month's file after a run that
+// was cut short and one that finished it: every record, its own lines in
+// order, at most one packet again where the first run stopped (what a
+// terminal handed out without counting it delivered).
+void EveryRecordOnce(Fleet& Terminals, const TestFolder& Folder, int Packet) {
+  QHash<QByteArray, int> owner;
+  for (int i = 0; i < Terminals.Size(); ++i)
+    for (const QByteArray& line : TerminalLines(Terminals[i], i + 1)) owner.insert(line, i);
+  for (const QString& file : {QStringLiteral("veri.txt"), BackupFile()}) {
+    QList<QList<QByteArray>> got(Terminals.Size());
+    for (const QByteArray& line : Folder.ReadFile(file).split('\n')) {
+      if (line.isEmpty()) continue;
+      const QByteArray bare = line.chopped(1);  // without its CR
+      QVERIFY2(owner.contains(bare), bare.constData());
+      got[owner.value(bare)] << bare;
+    }
+    for (int i = 0; i < Terminals.Size(); ++i) {
+      const QList<QByteArray> lines = TerminalLines(Terminals[i], i + 1);
+      const qsizetype again = got[i].size() - lines.size();
+      QVERIFY2(
+          again >= 0 && again <= Packet,
+          qPrintable(QStringLiteral("%1, T%2: %3 lines again").arg(file).arg(i + 1).arg(again)));
+      // got = lines[0, w) + lines[w - again, end): w is where they part.
+      qsizetype w = 0;
+      while (w < lines.size() && got[i][w] == lines[w]) ++w;
+      QCOMPARE(got[i], lines.mid(0, w) + lines.mid(w - again));
+    }
+  }
 }
 
 const QByteArray kSecondFile = "[Options]\r\nveriDosya2=1\r\n";
@@ -193,6 +224,50 @@ class TestE2EFleet : public QObject {
     QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(fleet.Lines()));
   }
 
+  // The disk of the set-aside lines fills while two terminals walk: each of
+  // them stops on its own line with the system's reason and what it kept,
+  // its terminal is enabled again, and the batch ends with the error. Once
+  // there is room, the next run puts the set-aside lines in and fetches the
+  // rest: every record kept.
+  void fullDiskLosesNothing() {
+    constexpr int kPacket = 50;
+    QList<QStringList> extra;
+    for (int i = 0; i < 3; ++i)
+      extra << QStringList{"--seed-users",   "5",
+                           "--seed-records", QString::number(i == 0 ? 300 : 2000),
+                           "--packet",       QString::number(kPacket),
+                           "--latency",      "5"};
+    Fleet fleet;
+    QVERIFY(fleet.Start(extra));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    const QString spools = t.Folder.File("aktarim");
+    QVERIFY(QDir().mkpath(spools));
+    TinyDisk disk(spools, 256);
+    if (!disk.Mounted()) QSKIP(qPrintable("a small tmpfs cannot be mounted here: " + disk.Error()));
+    QVERIFY(disk.FillLeaving(8192));
+
+    const TRun first = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(first.Exit, 1);
+    QVERIFY2(first.Err.contains("No space left on device"), qPrintable(first.Err));
+    QVERIFY2(first.Out.contains(QRegularExpression(
+                 "T[23]: HATA - Cannot write to file .*No space left on device \\(\\d+ kayıt "
+                 "aktarıldı\\)\nT[23]: \\d+ kayıt dosyalara yazıldı\\.")),
+             qPrintable(first.Out));
+    for (int i = 0; i < fleet.Size(); ++i) QVERIFY(fleet[i].state().value("enabled").toBool());
+    QVERIFY(QDir(t.Folder.File("DevreDisi")).entryList(QDir::Files).isEmpty());
+    QVERIFY(t.Folder.ReadFile("veri.txt").endsWith("\r\n"));
+
+    QVERIFY(QFile::remove(spools + "/filler"));
+    const TRun second = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(second.Exit, 0);
+    QVERIFY2(second.Out.startsWith(QStringLiteral("Yarıda kalan bir toplu aktarım tamamlandı")),
+             qPrintable(second.Out));
+    EveryRecordOnce(fleet, t.Folder, kPacket);
+    QVERIFY(QDir(spools).entryList(QDir::Files).isEmpty());
+  }
+
   // Killed while the fleet walks, or once a terminal that ended early has
   // its lines set aside, then run again: every record of every terminal is
   // in the files, each terminal's lines in its order; only what a terminal
@@ -218,9 +293,6 @@ class TestE2EFleet : public QObject {
     TestProgram t(true, TSdk::Library);
     InstallProgram(t.Folder);
     fleet.AddTo(t.Folder);
-    QHash<QByteArray, int> owner;
-    for (int i = 0; i < fleet.Size(); ++i)
-      for (const QByteArray& line : TerminalLines(fleet[i], i + 1)) owner.insert(line, i);
 
     std::unique_ptr<QProcess> first(Launch(t.Folder, {"--download-all", "--parallel", "3"}));
     const QDir spools(t.Folder.File("aktarim"));
@@ -247,28 +319,8 @@ class TestE2EFleet : public QObject {
     QCOMPARE(third.Exit, 0);
     QVERIFY2(!third.Out.contains(QStringLiteral("Yarıda kalan")), qPrintable(third.Out));
 
-    // Each terminal's lines in the files: its own lines in order, at most
-    // one packet again where the kill fell.
-    for (const QString& file : {QStringLiteral("veri.txt"), BackupFile()}) {
-      QList<QList<QByteArray>> got(fleet.Size());
-      for (const QByteArray& line : t.Folder.ReadFile(file).split('\n')) {
-        if (line.isEmpty()) continue;
-        const QByteArray bare = line.chopped(1);  // without its CR
-        QVERIFY2(owner.contains(bare), bare.constData());
-        got[owner.value(bare)] << bare;
-      }
-      for (int i = 0; i < fleet.Size(); ++i) {
-        const QList<QByteArray> lines = TerminalLines(fleet[i], i + 1);
-        const qsizetype again = got[i].size() - lines.size();
-        QVERIFY2(
-            again >= 0 && again <= kPacket,
-            qPrintable(QStringLiteral("%1, T%2: %3 lines again").arg(file).arg(i + 1).arg(again)));
-        // got = lines[0, w) + lines[w - again, end): w is where they part.
-        qsizetype w = 0;
-        while (w < lines.size() && got[i][w] == lines[w]) ++w;
-        QCOMPARE(got[i], lines.mid(0, w) + lines.mid(w - again));
-      }
-    }
+    EveryRecordOnce(fleet, t.Folder, kPacket);
+    if (QTest::currentTestFailed()) return;
     for (int i = 0; i < fleet.Size(); ++i) QVERIFY(fleet[i].state().value("enabled").toBool());
     QVERIFY(spools.entryList(QDir::Files).isEmpty());
     QVERIFY(QDir(t.Folder.File("DevreDisi")).entryList(QDir::Files).isEmpty());
