@@ -224,6 +224,30 @@ class TestE2EFleet : public QObject {
     QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(fleet.Lines()));
   }
 
+  // A terminal whose connection drops in the middle of its walk is tried
+  // again on its own place (--retries) and goes on where it stopped, while
+  // the others finish; it is enabled again and every record is kept.
+  void droppedWalkIsTriedAgainAlone() {
+    constexpr int kPacket = 50;
+    Fleet fleet;
+    QVERIFY(fleet.Start({{"--seed-users", "5", "--seed-records", "200", "--packet", "50"},
+                         {"--seed-users", "5", "--seed-records", "300", "--packet", "50",
+                          "--drop-walk-after", "120"},
+                         {"--seed-users", "5", "--seed-records", "200", "--packet", "50"}}));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    const TRun run =
+        RunCommandLine(t.Folder, {"--download-all", "--parallel", "3", "--retries", "3"});
+    QCOMPARE(run.Exit, 0);
+    // Its count includes what a broken walk had not had counted delivered.
+    QVERIFY2(run.Out.contains(QRegularExpression("T2: 3\\d\\d kayıt aktarıldı\n")),
+             qPrintable(run.Out));
+    EveryRecordOnce(fleet, t.Folder, kPacket);
+    QVERIFY(fleet[1].state().value("enabled").toBool());
+    QVERIFY(QDir(t.Folder.File("DevreDisi")).entryList(QDir::Files).isEmpty());
+  }
+
   // The disk of the set-aside lines fills while two terminals walk: each of
   // them stops on its own line with the system's reason and what it kept,
   // its terminal is enabled again, and the batch ends with the error. Once
