@@ -51,6 +51,7 @@ TBatchItem DownloadOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
   download.SecondDataFile = Request.SecondDataFile;
   download.Today = Request.Today;
   download.SpoolFile = Spool;
+  download.Stop = Request.Stop;
   TStepsWalk walk(Steps, Before);
   Steps.Set(TTerminalStep::Walking);
   const TDownloadOutcome outcome = WalkAttendance(Sdk, download, walk);

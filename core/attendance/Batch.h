@@ -57,6 +57,9 @@ struct TBatchRequest {
   QDate Today;
   int Retries = 0;   // further tries of a terminal that could not be reached or broke off
   int Parallel = 1;  // terminals at once (with bindings from a factory)
+  // Set from any thread: the walks in flight end after the record in hand
+  // (TDownloadRequest::Stop); the caller's report cancels the rest.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // Runs the batch on Sdk, which must hold no connection, and on up to

@@ -63,9 +63,14 @@ std::optional<TDownloadEnd> WalkIntoFiles(TFKAttendObject& Sdk, TTerminalBracket
   QByteArray line;
   // Each line reaches the system before the next call: that call may make
   // the terminal count the record as delivered.
-  while (count < bound &&
-         Sdk.FK_GetGeneralLogData_1(r.EnrollNumber, r.VerifyMode, r.InOutMode, r.Year, r.Month,
-                                    r.Day, r.Hour, r.Minute, r.Second)) {
+  while (count < bound) {
+    if (Request.Stop && Request.Stop->load(std::memory_order_relaxed)) {
+      Outcome.Stopped = true;
+      break;
+    }
+    if (!Sdk.FK_GetGeneralLogData_1(r.EnrollNumber, r.VerifyMode, r.InOutMode, r.Year, r.Month,
+                                    r.Day, r.Hour, r.Minute, r.Second))
+      break;
     BuildAttendanceLine(line, r, Request.MachineNumber);
     Report.Line(line);
     line.append("\r\n");
@@ -90,12 +95,15 @@ std::optional<TDownloadEnd> WalkIntoFiles(TFKAttendObject& Sdk, TTerminalBracket
   // operator must not be told that everything was saved. A terminal that is
   // still handing out records at the bound never ends its walk: what it gave
   // is kept, the rest stays on it.
-  const int ended =
-      count == bound ? FKResult::Success : Sdk.ResultOf(FKSlot::FK_GetGeneralLogData_1);
+  const int ended = count == bound || Outcome.Stopped
+                        ? FKResult::Success
+                        : Sdk.ResultOf(FKSlot::FK_GetGeneralLogData_1);
   const bool normalEnd = ended == FKResult::EndOfData || (count == 0 && ended == FKResult::NoData);
   if (!normalEnd) {
     files.Sync();  // the lines read so far stay written, or their error shows
-    const QString text = count == bound ? WalkBoundText(bound) : ResultText(ended);
+    const QString text = Outcome.Stopped  ? WalkStoppedText()
+                         : count == bound ? WalkBoundText(bound)
+                                          : ResultText(ended);
     // The operator must know what was kept, not only why the walk broke.
     if (Messages)
       throw ETerminalError(WithFullStop(text) + QLatin1Char('\n') + WrittenRecordsText(count));
@@ -166,6 +174,11 @@ QString WalkBoundText(int Bound) {
              "Cihaz kayıt aktarımını bitirmiyor: %1 kayıttan sonra aktarım "
              "durduruldu. Alınan kayıtlar dosyalarda duruyor....")
       .arg(Bound);
+}
+
+QString WalkStoppedText() {
+  return QStringLiteral(
+      "Aktarım durduruldu; kalan kayıtlar cihazda duruyor, bir sonraki aktarımda alınacak....");
 }
 
 QString WrittenRecordsText(qint64 Count) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <atomic>
 
 #include "common/Errors.h"
 
@@ -86,6 +87,10 @@ struct TDownloadRequest {
   // A terminal still handing out records after this many never ends its
   // walk: it is stopped there as broken (at most kMaxWalkRecords).
   int MaxRecords = kMaxWalkRecords;
+  // Set from any thread (a signal, the window closing): the walk ends after
+  // the record in hand, as a broken walk whose lines are all on disk, and
+  // the terminal is enabled again.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // How a walk ended, for a caller that decides what to tell and what to do.
@@ -104,6 +109,7 @@ struct TDownloadOutcome {
   QString NotEnabledText;
   bool ClearTried = false;  // FK_EmptyGeneralLogData was called
   bool Cleared = false;     // ... and answered success
+  bool Stopped = false;     // Request.Stop ended the walk
 };
 
 // Where the walk's progress wraps; it stands here at the end.
@@ -137,6 +143,9 @@ TDownloadOutcome WalkAttendance(TFKAttendObject& Sdk, const TDownloadRequest& Re
 
 // Why a walk that reached its bound was stopped.
 QString WalkBoundText(int Bound);
+
+// Why a walk ended by Request.Stop did not run to the end.
+QString WalkStoppedText();
 
 // What a broken walk kept: "<Count> kayıt dosyalara yazıldı."
 QString WrittenRecordsText(qint64 Count);
