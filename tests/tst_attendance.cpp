@@ -411,7 +411,8 @@ class TestAttendance : public QObject {
   // A full disk: the line that did not fit is cut off again, so each file
   // ends with its last whole line, the error gives the system's reason and
   // the walk stops before the next call. Once there is room again, the next
-  // download starts on a line of its own.
+  // download starts on a line of its own, after completing a file that took
+  // fewer lines than the others.
   void fullDiskLeavesWholeLines() {
     TSmallDisk disk;
     if (!disk.Mounted()) QSKIP("a small tmpfs cannot be mounted here (it needs root)");
@@ -441,7 +442,10 @@ class TestAttendance : public QObject {
     QCOMPARE(DownloadAttendance(sdk, request, silent), 2);
     QCOMPARE(ReadBytes(disk.Path() + QStringLiteral("veri.txt")),
              LinesOf(Records(mainLines), 7) + LinesOf(Records(2), 7));
-    QCOMPARE(ReadBytes(backup), LinesOf(Records(backupLines), 7) + LinesOf(Records(2), 7));
+    // The line that reached veri.txt and found the month's file full is
+    // completed there before anything else goes in.
+    QVERIFY(backupLines <= mainLines);
+    QCOMPARE(ReadBytes(backup), LinesOf(Records(mainLines), 7) + LinesOf(Records(2), 7));
   }
 
   // The card conversion appends through the same file: on a full disk it

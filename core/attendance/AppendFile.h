@@ -21,6 +21,8 @@ class TAppendFile {
   TAppendFile& operator=(const TAppendFile&) = delete;
 
   QString FileName() const { return name_; }
+  // The file's length when it was opened: where this writer's lines begin.
+  qint64 Start() const { return start_; }
   // Gathers bytes; whole lines go to the system in blocks of some 64 KB.
   void Write(const QByteArray& Bytes) { Write(Bytes.constData(), Bytes.size()); }
   void Write(const char* Bytes, qsizetype Size);

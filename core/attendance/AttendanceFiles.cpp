@@ -49,6 +49,13 @@ void TAttendanceFiles::Write(const QByteArray& Line) {
   ++lines_;
 }
 
+QList<const TAppendFile*> TAttendanceFiles::Files() const {
+  QList<const TAppendFile*> files{main_.get()};
+  if (backup_) files << backup_.get();
+  if (second_) files << second_.get();
+  return files;
+}
+
 void TAttendanceFiles::Sync() {
   main_->Sync();
   if (backup_) backup_->Sync();

@@ -50,6 +50,8 @@ class TAttendanceFiles {
   void Sync();
   // Lines that reached every file in use.
   int Lines() const { return lines_; }
+  // The files in use, in the order Write writes them.
+  QList<const TAppendFile*> Files() const;
 
  private:
   int lines_ = 0;

@@ -64,6 +64,9 @@ TBatchItem DownloadOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
   if (!outcome.Complete) problems << outcome.ErrorText;
   if (!outcome.NotEnabledText.isEmpty()) problems << outcome.NotEnabledText;
   item.ErrorText = problems.join(QStringLiteral(" - "));
+  if (!outcome.ResumeText.isEmpty())
+    item.Note = item.Note.isEmpty() ? outcome.ResumeText
+                                    : item.Note + QStringLiteral(" - ") + outcome.ResumeText;
   return item;
 }
 

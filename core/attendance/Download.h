@@ -42,6 +42,10 @@ class TDownloadReport {
   virtual void FilesClosed() {}
   // The operator is told how the download ended (nothing by default).
   virtual void Closing(TDownloadEnd) {}
+  // The walk settled what a broken walk of the terminal had left, and the
+  // operator is told once (records the terminal no longer handed out were
+  // read from its whole log). Before FilesClosed.
+  virtual void Resumed(const QString&) {}
   // The terminal could not be enabled again: Text says so and what to do.
   virtual void NotEnabledAgain(const QString&) {}
   // Before the first record and every few milliseconds while records come
@@ -110,6 +114,9 @@ struct TDownloadOutcome {
   bool ClearTried = false;  // FK_EmptyGeneralLogData was called
   bool Cleared = false;     // ... and answered success
   bool Stopped = false;     // Request.Stop ended the walk
+  // Said once when the walk settled a broken walk in a way the operator
+  // must know of (TDownloadReport::Resumed).
+  QString ResumeText;
 };
 
 // Where the walk's progress wraps; it stands here at the end.

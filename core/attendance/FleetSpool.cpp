@@ -8,6 +8,7 @@
 
 #include "attendance/AppendFile.h"
 #include "attendance/AttendanceFiles.h"
+#include "attendance/WalkNote.h"
 #include "common/DurableFile.h"
 #include "common/Errors.h"
 
@@ -156,6 +157,8 @@ void TFleetSpools::MergeReady() {
 }
 
 TLeftSpools FinishLeftSpools(const QString& AppPath) {
+  // What a killed walk wrote is noted before anything else is added after it.
+  SealOpenWalkNotes(AppPath);
   TLeftSpools left;
   const QDir folder(SpoolFolder(AppPath));
   if (!folder.exists()) return left;

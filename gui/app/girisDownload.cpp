@@ -46,6 +46,10 @@ class TDownloadView final : public TDownloadReport {
   }
   void Progress(int Position) override { w_.ProgressBar1->setValue(Position); }
   void Ended(int) override { ShowPendingLines(); }
+  void Resumed(const QString& Text) override {
+    ShowPendingLines();
+    w_.Memo4->appendPlainText(Text);
+  }
   void FilesClosed() override;
   void Closing(TDownloadEnd End) override {
     switch (End) {

@@ -86,6 +86,10 @@ int32_t Terminal::loadLog(int32_t mark, size_t& available) {
   logEnd_ = s.records.size();
   logOpen_ = true;
   available = logEnd_ - logBegin_;
+  if (deliverOnLoad && static_cast<int64_t>(logEnd_) > s.delivered) {
+    s.delivered = static_cast<int64_t>(logEnd_);
+    changes.state = true;
+  }
   return rc::Ok;
 }
 

@@ -57,6 +57,9 @@ class Terminal {
   TerminalState s;
   Changes changes;
   size_t capacity = 100000;  // enroll items
+  // Counts a whole load as delivered the moment it is loaded, as some
+  // terminals do; otherwise a record counts once the client asked past it.
+  bool deliverOnLoad = false;
 
   int32_t hello(Kind kind, int32_t machine, int32_t password) const;
   void endSession();  // the client went away: open walks are dropped

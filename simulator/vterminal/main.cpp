@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
        "Fault: NAME:CODE answers entry point NAME with CODE; NAME:drop hangs up "
        "instead. A third part :K limits it to the next K calls. Repeatable.",
        "RULE"},
+      {"deliver-on-load",
+       "Count every record of an attendance load as delivered the moment it is loaded, as "
+       "some terminals do (by default a record counts once the client asks past its fetch): "
+       "a walk that breaks off leaves the rest of its load out of the next read mark 1 load."},
       {"drop-walk-after",
        "Fault: hang up after K records of every attendance walk and K entries of every user walk.",
        "K"},
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
   if (!intOption("capacity", 0, INT32_MAX, capacity)) return fail("--capacity: not a number");
   if (!intOption("port", 0, 65535, port)) return fail("--port: not a port number");
   terminal.capacity = static_cast<size_t>(capacity);
+  terminal.deliverOnLoad = p.isSet("deliver-on-load");
   if (p.isSet("seed-users")) {
     if (!intOption("seed-users", 0, 1000000, v)) return fail("--seed-users: not a count");
     vt::seedUsers(terminal, static_cast<int>(v), static_cast<uint32_t>(seed));

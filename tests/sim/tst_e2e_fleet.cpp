@@ -240,8 +240,12 @@ class TestE2EFleet : public QObject {
     const TRun run =
         RunCommandLine(t.Folder, {"--download-all", "--parallel", "3", "--retries", "3"});
     QCOMPARE(run.Exit, 0);
-    // Its count includes what a broken walk had not had counted delivered.
-    QVERIFY2(run.Out.contains(QRegularExpression("T2: 3\\d\\d kayıt aktarıldı\n")),
+    // Its count is every record once. Its walks broke where the terminal had
+    // counted every record handed out, so the read of its whole log that
+    // looks for a load's missing rest is due, and it breaks too: it waits
+    // for the next run, which the line says.
+    QVERIFY2(run.Out.contains(QRegularExpression("T2: 300 kayıt aktarıldı - Önceki aktarım yarıda "
+                                                 "kalmıştı; cihazdaki tüm kayıtlar okunamadı")),
              qPrintable(run.Out));
     EveryRecordOnce(fleet, t.Folder, kPacket);
     QVERIFY(fleet[1].state().value("enabled").toBool());

@@ -1,17 +1,21 @@
 // A command-line download killed with SIGKILL in the middle of its walk, then
 // run again against the same vterminal: every record the terminal holds is
-// in the files. Only the records of the fetch in flight at the kill (one
-// fetch of the library: at most 16,384 records) may arrive twice; a record
-// the terminal counts as delivered is never missing.
+// in each file exactly once, whether the terminal counts a record as
+// delivered once the program asked past its packet or the whole load the
+// moment it was loaded.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "CommandLineFixture.h"
 #include "E2EFixture.h"
@@ -108,15 +112,124 @@ class TestE2EKill : public QObject {
       written << count;
     }
 
-    // The second run gets what was not delivered: the lines of the fetch in
-    // flight come twice, nothing is missing.
+    // The second run gets the fetch in flight again and skips what of it
+    // is written: every record once, in the terminal's order.
     const TRun run = RunCommandLine(t.Folder, {"--download-all"});
     QCOMPARE(run.Exit, 0);
-    QCOMPARE(t.Folder.ReadFile(QStringLiteral("veri.txt")),
-             FileText(lines.mid(0, written[0]) + lines.mid(delivered)));
-    QCOMPARE(t.Folder.ReadFile(BackupFile()),
-             FileText(lines.mid(0, written[1]) + lines.mid(delivered)));
+    QCOMPARE(t.Folder.ReadFile(QStringLiteral("veri.txt")), FileText(lines));
+    QCOMPARE(t.Folder.ReadFile(BackupFile()), FileText(lines));
     QVERIFY(vt.state().value("enabled").toBool());
+  }
+
+  // Several terminals of both kinds, the batch killed at several points
+  // (bytes already in the files and spools), one terminal at a time or
+  // eight: the next run leaves each record in each file exactly once and
+  // every terminal enabled. A terminal that counted its whole load as
+  // delivered gives the rest of it only to a read of its whole log.
+  void killedBatchIsResumedOnce_data() {
+    QTest::addColumn<bool>("onLoad");
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<qint64>("killAt");
+    for (const bool onLoad : {false, true})
+      for (const int parallel : {1, 8})
+        for (const qint64 killAt : {qint64(1), qint64(60000), qint64(250000)})
+          QTest::addRow("%s, parallel %d, %lld bytes", onLoad ? "whole load" : "packets", parallel,
+                        killAt)
+              << onLoad << parallel << killAt;
+  }
+  void killedBatchIsResumedOnce() {
+    QFETCH(bool, onLoad);
+    QFETCH(int, parallel);
+    QFETCH(qint64, killAt);
+    constexpr int kTerminals = 4;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<VTerminal>> vts;
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    // Terminals collected before, as a nightly run finds them: each has new
+    // records since its last whole walk.
+    for (int i = 0; i < kTerminals; ++i) {
+      const QString sub = dir.filePath(QString::number(i + 1));
+      QVERIFY(QDir().mkpath(sub));
+      vts.push_back(std::make_unique<VTerminal>(sub));
+      QVERIFY2(vts.back()->start({"--machine", QString::number(i + 1), "--seed-users", "30",
+                                  "--seed-records", "1000", "--seed", QString::number(i + 7)}),
+               qPrintable(vts.back()->error()));
+      t.Folder.AddTerminal(QStringLiteral("T%1").arg(i + 1), QString::number(i + 1),
+                           QStringLiteral("ethernet"), {}, {}, QStringLiteral("127.0.0.1"),
+                           QString::number(vts.back()->port()));
+    }
+    QCOMPARE(RunCommandLine(t.Folder, {"--download-all"}).Exit, 0);
+    for (int i = 0; i < kTerminals; ++i) {
+      VTerminal& vt = *vts[i];
+      const QString port = QString::number(vt.port());
+      QVERIFY(vt.stop());
+      QStringList args{
+          "--port",   port,  "--seed-records", "3000", "--seed", QString::number(i + 70),
+          "--packet", "700", "--latency",      "40"};
+      if (onLoad) args << "--deliver-on-load";
+      QVERIFY2(vt.start(args), qPrintable(vt.error()));
+    }
+
+    std::vector<std::pair<qsizetype, qsizetype>> before;  // calls and events so far
+    for (const auto& vt : vts) before.emplace_back(vt->journal().size(), vt->events().size());
+    std::unique_ptr<QProcess> first(
+        Launch(t.Folder, {"--download-all", "--parallel", QString::number(parallel)}));
+    const auto written = [&t] {
+      qint64 bytes = QFileInfo(t.Folder.File(QStringLiteral("veri.txt"))).size();
+      const QDir spools(t.Folder.File(QStringLiteral("aktarim")));
+      for (const QFileInfo& f : spools.entryInfoList(QDir::Files)) bytes += f.size();
+      return bytes;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (written() < killAt && first->state() != QProcess::NotRunning && waited.elapsed() < 60000)
+      QThread::usleep(200);
+    QVERIFY2(first->state() != QProcess::NotRunning, "the batch ended before the kill");
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    QVERIFY(first->waitForFinished(10000));
+    // A terminal the killed run was talking to serves the next run once it
+    // has seen the connection go.
+    for (size_t i = 0; i < vts.size(); ++i) {
+      const VTerminal& vt = *vts[i];
+      const auto gone = [&vt, &before, i] {
+        const QStringList calls = vt.journal().mid(before[i].first);
+        return calls.isEmpty() || !calls.filter(QStringLiteral("FK_DisConnect")).isEmpty() ||
+               vt.events()
+                   .mid(before[i].second)
+                   .contains(QStringLiteral("# connection closed by the client"));
+      };
+      waited.restart();
+      while (!gone() && waited.elapsed() < 10000) QThread::msleep(10);
+    }
+
+    const TRun run =
+        RunCommandLine(t.Folder, {"--download-all", "--parallel", QString::number(parallel)});
+    QVERIFY2(run.Exit == 0, qPrintable(run.Out + run.Err));
+    for (const QString& file : {QStringLiteral("veri.txt"), BackupFile()}) {
+      const QByteArray text = t.Folder.ReadFile(file);
+      QVERIFY(text.endsWith("\r\n"));
+      const QList<QByteArray> got = text.chopped(2).split('\n');
+      for (int i = 0; i < kTerminals; ++i) {
+        const QByteArray machine = QByteArray::number(i + 1).rightJustified(2, '0');
+        QList<QByteArray> mine;
+        for (const QByteArray& line : got)
+          if (line.split(' ').value(3) == machine)
+            mine << line.chopped(line.endsWith('\r') ? 1 : 0);
+        QList<QByteArray> want = TerminalLines(*vts[i], i + 1);
+        // A whole load read again comes after the records that followed it.
+        if (onLoad) {
+          std::sort(mine.begin(), mine.end());
+          std::sort(want.begin(), want.end());
+        }
+        QVERIFY2(mine == want, qPrintable(QStringLiteral("%1, T%2: %3 lines, %4 records")
+                                              .arg(file)
+                                              .arg(i + 1)
+                                              .arg(mine.size())
+                                              .arg(want.size())));
+      }
+    }
+    for (const auto& vt : vts) QVERIFY(Enabled(*vt));
   }
 
   // A program killed while its terminal is disabled leaves a note in the
