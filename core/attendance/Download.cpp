@@ -221,10 +221,10 @@ std::optional<TDownloadEnd> WalkIntoFiles(TFKAttendObject& Sdk, TTerminalBracket
     if (count > 0) last = line;
     if (normalEnd) {
       writer.Finish();
-      // A terminal that handed out records again counts only what it was
-      // asked past: its walk after a broken one misses nothing.
-      if (writer.Repeated() > 0) note.RepeatsRecords();
-      if (writer.Resuming() && writer.Repeated() == 0 && !note.RepeatsRecordsKnown())
+      // Also a terminal that hands out again what it was not asked past
+      // may miss records here: a power cut can take lines off the disk
+      // that it counted delivered.
+      if (writer.Resuming() && writer.Repeated() == 0)
         gapChecked = FillGap(Sdk, Request, note, writer.Written(), writer, Outcome, last);
     } else {
       Outcome.Result = ended;

@@ -87,7 +87,6 @@ TLines TWalkNote::Written() const {
 void TWalkNote::ReadFile() {
   anchor_.clear();
   begin_.clear();
-  repeats_ = false;
   segments_.clear();
   targets_.clear();
   if (!QFileInfo::exists(file_)) return;
@@ -101,8 +100,6 @@ void TWalkNote::ReadFile() {
       anchor_ = l.mid(4);
     } else if (l.startsWith("bas ")) {
       begin_ = l.mid(4);
-    } else if (l == "tekrarlar") {
-      repeats_ = true;
     } else if (l.startsWith("hedef ")) {
       const qsizetype blank = l.indexOf(' ', 6);
       if (blank < 0) continue;
@@ -126,7 +123,6 @@ void TWalkNote::Write() {
   if (!anchor_.isEmpty()) text += ' ' + anchor_;
   text += "\r\n";
   if (!begin_.isEmpty()) text += "bas " + begin_ + "\r\n";
-  if (repeats_) text += "tekrarlar\r\n";
   for (const TWalkTarget& t : targets_) {
     // Relative to the program folder, which may be moved whole.
     const QString relative = t.File.startsWith(appPath_) ? t.File.mid(appPath_.size()) : t.File;

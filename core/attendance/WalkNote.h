@@ -51,11 +51,6 @@ class TWalkNote {
   // it: no earlier walk tells where this one begins.
   bool NeedsBeginning() const { return anchor_.isEmpty() && begin_.isEmpty(); }
   void Began(const QByteArray& First);
-  // The terminal handed out records of a broken walk again: it counts a
-  // record delivered only once asked past it, and its walks after a broken
-  // one need no read of its whole log. Kept from the next write on.
-  void RepeatsRecords() { repeats_ = true; }
-  bool RepeatsRecordsKnown() const { return repeats_; }
   // The walk ended well with Last its last record (empty: it handed out
   // none, and the anchor stays): the broken walks are settled.
   void End(const QByteArray& Last);
@@ -75,7 +70,6 @@ class TWalkNote {
   QString file_;
   QByteArray anchor_;
   QByteArray begin_;
-  bool repeats_ = false;
   QList<TLines> segments_;
   QList<TWalkTarget> targets_;  // of the walk in progress (an open note)
 };
