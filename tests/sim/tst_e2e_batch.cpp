@@ -12,6 +12,7 @@
 #include "Fifo.h"
 #include "SimFixture.h"
 #include "attendance/DownloadLock.h"
+#include "common/Encoding.h"
 
 namespace {
 
@@ -237,6 +238,34 @@ class TestE2EBatch : public QObject {
     const QByteArray text = FileText(TerminalLines(vt, 1));
     QCOMPARE(t.Folder.ReadFile("veri.txt"), text);
     QCOMPARE(t.Folder.ReadFile("veri2.txt"), text);
+  }
+
+  // Settings.ini as Notepad saves it as "Unicode" (UTF-16, little- or
+  // big-endian, with its BOM or without): veriDosya2=1 is read, and every
+  // record goes to veri2.txt too.
+  void commandLineReadsUtf16Settings_data() {
+    QTest::addColumn<QByteArray>("settings");
+    const QString text = QStringLiteral("[MySql]\r\nUser=çalışan\r\n[Options]\r\nveriDosya2=1\r\n");
+    QTest::newRow("little-endian with BOM") << kUtf16LEBom + Encode(text, TTextEncoding::Utf16LE);
+    QTest::newRow("big-endian with BOM") << kUtf16BEBom + Encode(text, TTextEncoding::Utf16BE);
+    QTest::newRow("little-endian without BOM") << Encode(text, TTextEncoding::Utf16LE);
+  }
+  void commandLineReadsUtf16Settings() {
+    QFETCH(QByteArray, settings);
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "4", "--seed-records", "12"}),
+             qPrintable(vt.error()));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    AddTerminals(t.Folder, {vt.port()});
+    t.Folder.WriteFile("Settings.ini", settings);
+    const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    const QByteArray text = FileText(TerminalLines(vt, 1));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), text);
+    QCOMPARE(t.Folder.ReadFile("veri2.txt"), text);
+    QCOMPARE(t.Folder.ReadFile("Settings.ini"), settings);
   }
 
   // The connection drops during the walk: the command line connects once
