@@ -11,6 +11,7 @@
 #include "E2EFixture.h"
 #include "Fifo.h"
 #include "SimFixture.h"
+#include "TinyDisk.h"
 #include "attendance/DownloadLock.h"
 #include "common/Encoding.h"
 
@@ -266,6 +267,74 @@ class TestE2EBatch : public QObject {
     QCOMPARE(t.Folder.ReadFile("veri.txt"), text);
     QCOMPARE(t.Folder.ReadFile("veri2.txt"), text);
     QCOMPARE(t.Folder.ReadFile("Settings.ini"), settings);
+  }
+
+  // veri.txt, the month's backup file and veri2.txt ending without their
+  // last line break (an editor saved them so, a reader cut them): the first
+  // record goes on a line of its own; the rest of the file stays as it was.
+  void commandLineStartsOnAFreshLine_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");  // what the file begins with after
+    const QByteArray line = "00009 01/12/2026 10:00:00 01 00 Fp";
+    QTest::newRow("no line break") << line << line + "\r\n";
+    QTest::newRow("a CR LF cut after its CR") << line + "\r" << line + "\r\n";
+    QTest::newRow("a line cut short") << QByteArray("00009 01/1") << QByteArray("00009 01/1\r\n");
+    QTest::newRow("whole lines") << line + "\r\n" << line + "\r\n";
+  }
+  void commandLineStartsOnAFreshLine() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "4", "--seed-records", "12"}),
+             qPrintable(vt.error()));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    AddTerminals(t.Folder, {vt.port()});
+    t.Folder.WriteFile("Settings.ini", "[Options]\r\nveriDosya2=1\r\n");
+    QVERIFY(QDir(t.Folder.Path()).mkpath("yedek_K20"));
+    const QStringList files{"veri.txt", BackupFile(), "veri2.txt"};
+    for (const QString& file : files) t.Folder.WriteFile(file, before);
+    const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    for (const QString& file : files)
+      QCOMPARE(t.Folder.ReadFile(file), kept + FileText(TerminalLines(vt, 1)));
+  }
+
+  // veri.txt ends without its line break on a disk with room for the break
+  // and part of a record: the break is kept and so is every byte before it,
+  // the part of the record goes again, the terminal keeps its records; once
+  // there is room, the next run writes each of them once.
+  void commandLineFullDiskKeepsTheLineBreak() {
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "4", "--seed-records", "12"}),
+             qPrintable(vt.error()));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    AddTerminals(t.Folder, {vt.port()});
+    const QString disk = t.Folder.File("disk");
+    QVERIFY(QDir().mkpath(disk));
+    TinyDisk full(disk, 64);
+    if (!full.Mounted()) QSKIP(qPrintable("a small tmpfs cannot be mounted here: " + full.Error()));
+    // One page less six bytes: the break and four bytes of a record fit.
+    const QByteArray before = QByteArray(4089, 'x') + "y";
+    t.Folder.WriteFile("disk/veri.txt", before);
+    QVERIFY(QFile::link(disk + "/veri.txt", t.Folder.File("veri.txt")));
+    QVERIFY(full.FillLeaving(0));
+
+    TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Out.contains("No space left on device"), qPrintable(run.Out));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), before + "\r\n");
+    QVERIFY(vt.state().value("enabled").toBool());
+
+    QVERIFY(QFile::remove(disk + "/filler"));
+    run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    const QByteArray lines = FileText(TerminalLines(vt, 1));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), before + "\r\n" + lines);
+    QCOMPARE(t.Folder.ReadFile(BackupFile()), lines);
   }
 
   // The connection drops during the walk: the command line connects once
