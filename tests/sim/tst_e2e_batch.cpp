@@ -171,28 +171,31 @@ class TestE2EBatch : public QObject {
 
     t.Folder.CreateDatabases();
     AddTerminals(t.Folder, {vt1.port(), port2, vt3.port()});
-    // One terminal after another, so the lines come in list order.
+    // One terminal after another, so the lines come in list order. The
+    // stand-in library is in use: the failed connect says once where the
+    // vendor's files go (the first folder looked in: the program's own).
+    const QString vendorHint =
+        QStringLiteral(
+            "Üreticinin kitaplığı bulunamadı: FK623Attend.dll ve FKAttend.dll dosyalarını %1 "
+            "klasörüne koyun.\n")
+            .arg(QDir::cleanPath(t.Folder.Path()));
     run = RunCommandLine(t.Folder, {"--download-all", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
-    QCOMPARE(run.Out,
-             QStringLiteral("T1: 30 kayıt aktarıldı\nT2: HATA - No Open Comm\nT3: 20 kayıt "
-                            "aktarıldı\nİşlem tamamlandı. Terminal: 3, Hatalı: 1, "
-                            "Toplam Kayıt: 50\n"));
+    QCOMPARE(run.Out, QStringLiteral("T1: 30 kayıt aktarıldı\nT2: HATA - No Open Comm\n") +
+                          vendorHint +
+                          QStringLiteral("T3: 20 kayıt aktarıldı\nİşlem tamamlandı. Terminal: 3, "
+                                         "Hatalı: 1, Toplam Kayıt: 50\n"));
     const QList<QByteArray> first = TerminalLines(vt1, 1) + TerminalLines(vt3, 3);
     QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(first));
     QCOMPARE(t.Folder.ReadFile(BackupFile()), FileText(first));
-    // The check names the library in use first; the stand-in is, so the
-    // failed connect says once where the vendor's files go (the first
-    // folder looked in: the program's own).
+    // The check names the library in use first, and gives the same hint.
     run = RunCommandLine(t.Folder, {"--check", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
     QVERIFY2(run.Out.startsWith(
                  QStringLiteral("Terminal kitaplığı: deneme kitaplığı (yalnızca deneme "
                                 "terminalleriyle konuşur)\nT1: bağlantı başarılı\nT2: HATA - No "
-                                "Open Comm\nÜreticinin kitaplığı bulunamadı: FK623Attend.dll ve "
-                                "FKAttend.dll dosyalarını %1 klasörüne koyun.\nT3: bağlantı "
-                                "başarılı\n")
-                     .arg(QDir::cleanPath(t.Folder.Path()))),
+                                "Open Comm\n") +
+                 vendorHint + QStringLiteral("T3: bağlantı başarılı\n")),
              qPrintable(run.Out));
 
     dead.reset();

@@ -526,6 +526,46 @@ class TestE2EFleet : public QObject {
     QCOMPARE(QDir(aktarim).entryList(QDir::Files), QStringList());
   }
 
+  // A merge fails in the middle of the fleet (the disk of the backup file
+  // fills): every terminal still gets its line, also one that ends after
+  // the failure, the totals follow, then the error. The next run, with room
+  // again, finishes the merge: every record in each file once, in list order.
+  void failedMergeEndsWithEveryLine() {
+    Fleet fleet;
+    QVERIFY(fleet.Start({{"--seed-users", "5", "--seed-records", "20"},
+                         {"--seed-users", "5", "--seed-records", "400"},
+                         {"--seed-users", "5", "--seed-records", "100", "--latency", "400"}}));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    const QString yedek = t.Folder.File("yedek_K20");
+    QVERIFY(QDir().mkpath(yedek));
+    TinyDisk disk(yedek, 64);
+    if (!disk.Mounted()) QSKIP(qPrintable("a small tmpfs cannot be mounted here: " + disk.Error()));
+    QVERIFY(disk.FillLeaving(4096));  // one page: T1's lines and part of T2's
+
+    const TRun first = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(first.Exit, 1);
+    for (const char* line :
+         {"T1: 20 kayıt aktarıldı\n", "T2: 400 kayıt aktarıldı\n", "T3: 100 kayıt aktarıldı\n"})
+      QVERIFY2(first.Out.contains(QString::fromUtf8(line)), qPrintable(first.Out));
+    QVERIFY2(first.Out.endsWith("İşlem tamamlandı. Terminal: 3, Hatalı: 0, Toplam Kayıt: 520\n"),
+             qPrintable(first.Out));
+    QVERIFY2(first.Err.contains("No space left on device"), qPrintable(first.Err));
+
+    QVERIFY(QFile::remove(yedek + "/filler"));
+    const TRun second = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(second.Exit, 0);
+    QVERIFY2(second.Out.startsWith(QStringLiteral(
+                 "Yarıda kalan bir toplu aktarım tamamlandı: 2 terminalin bekleyen kayıtları veri "
+                 "dosyalarına eklendi (veri.txt: 100, ")),
+             qPrintable(second.Out));
+    const QByteArray expected = FileText(fleet.Lines());
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), expected);
+    QCOMPARE(t.Folder.ReadFile(BackupFile()), expected);
+    QCOMPARE(QDir(t.Folder.File("aktarim")).entryList(QDir::Files), QStringList());
+  }
+
   // Killed while the fleet walks, or once a terminal that ended early has
   // its lines set aside, then run again: every record of every terminal is
   // in the files, each terminal's lines in its order; only what a terminal
