@@ -10,6 +10,7 @@
 
 #include "TestFolder.h"
 #include "attendance/AttendanceFiles.h"
+#include "attendance/AttendanceLine.h"
 #include "attendance/FleetSpool.h"
 #include "session/Fleet.h"
 
@@ -51,6 +52,11 @@ struct TSpan {
 class TQuiet final : public TFleetReport {};
 
 const QDate kToday(2026, 12, 11);
+
+// An attendance line of user User on terminal 1, with its CR LF.
+QByteArray Line(int User) {
+  return AttendanceLine({User, 1, 0, 2026, 12, 1, 8, 0, 0}, 1) + "\r\n";
+}
 
 }  // namespace
 
@@ -175,44 +181,37 @@ class TestFleet : public QObject {
     QTest::addColumn<QByteArray>("backupAfter");
     QTest::addColumn<QByteArray>("veri2After");
     QTest::addColumn<int>("terminals");
-    QTest::addColumn<int>("lines");
-    const QByteArray old = "old\r\n";
+    QTest::addColumn<int>("lines");  // the most added to one file
+    const QByteArray old = "old\r\n", a = Line(1), b = Line(2), c = Line(3);
+    const auto spool = [](const char* Name, const QByteArray& Lines) {
+      return QString::fromLatin1(Name) + QLatin1Char('=') + QString::fromLatin1(Lines);
+    };
     QTest::newRow("killed in the walks")
-        << QStringList{"00002_122026_1.txt=C\r\n", "00001_122026_1.txt=A\r\nB\r\n"} << QStringList{}
-        << old << old << old + "A\r\nB\r\nC\r\n"
-        << old + "A\r\nB\r\nC\r\n"
-        << QByteArray() << 2 << 3;
+        << QStringList{spool("00002_122026_1.txt", c), spool("00001_122026_1.txt", a + b)}
+        << QStringList{} << old << old << old + a + b + c << old + a + b + c << QByteArray() << 2
+        << 3;
     QTest::newRow("second data file, last month")
-        << QStringList{"00000_112026_2.txt=A\r\n"} << QStringList{} << old << QByteArray()
-        << old + "A\r\n"
-        << QByteArray() << QByteArray("A\r\n") << 1 << 1;
+        << QStringList{spool("00000_112026_2.txt", a)} << QStringList{} << old << QByteArray()
+        << old + a << QByteArray() << a << 1 << 1;
     QTest::newRow("a merge cut in the middle of a line")
-        << QStringList{"00003_122026_1.txt=A\r\nB\r\nC\r\n"}
-        << QStringList{"00003_122026_1.txt=5\n5\n"} << old + "A\r\nB" << old
-        << old + "A\r\nB\r\nC\r\n"
-        << old + "A\r\nB\r\nC\r\n"
-        << QByteArray() << 1 << 2;
+        << QStringList{spool("00003_122026_1.txt", a + b + c)}
+        << QStringList{"00003_122026_1.txt=5\n5\n"} << old + a + b.left(9) << old << old + a + b + c
+        << old + a + b + c << QByteArray() << 1 << 3;
     QTest::newRow("a merge done but for the spool file")
-        << QStringList{"00003_122026_1.txt=A\r\n"} << QStringList{"00003_122026_1.txt=5\n5\n"}
-        << old + "A\r\n"
-        << old + "A\r\n"
-        << old + "A\r\n"
-        << old + "A\r\n"
-        << QByteArray() << 1 << 0;
-    // Whatever of the lines had gone in went with the emptied file: the
-    // lines go again rather than be lost.
+        << QStringList{spool("00003_122026_1.txt", a)} << QStringList{"00003_122026_1.txt=5\n5\n"}
+        << old + a << old + a << old + a << old + a << QByteArray() << 1 << 0;
+    // The backup file, written last, shows that veri.txt had the lines
+    // whole before its reader emptied it: they do not go in again.
     QTest::newRow("veri.txt emptied by its reader since")
-        << QStringList{"00000_122026_1.txt=A\r\nB\r\n"} << QStringList{"00000_122026_1.txt=5\n5\n"}
-        << QByteArray() << old + "A\r\n"
-        << QByteArray("A\r\nB\r\n") << old + "A\r\nB\r\n"
-        << QByteArray() << 1 << 2;
+        << QStringList{spool("00000_122026_1.txt", a + b)}
+        << QStringList{"00000_122026_1.txt=5\n5\n"} << QByteArray() << old + a << QByteArray()
+        << old + a + b << QByteArray() << 1 << 1;
     QTest::newRow("a merge note without its spool")
         << QStringList{} << QStringList{"00000_122026_1.txt=5\n5\n"} << old << old << old << old
         << QByteArray() << 0 << 0;
     QTest::newRow("an unfinished last line stays out")
-        << QStringList{"00000_122026_1.txt=A\r\nB"} << QStringList{} << old << old << old + "A\r\n"
-        << old + "A\r\n"
-        << QByteArray() << 1 << 1;
+        << QStringList{spool("00000_122026_1.txt", a + b.left(9))} << QStringList{} << old << old
+        << old + a << old + a << QByteArray() << 1 << 1;
   }
   void leftSpools() {
     QFETCH(QStringList, spools);
@@ -258,19 +257,20 @@ class TestFleet : public QObject {
       files.Write(Lines);
       files.Sync();
     };
-    write(0, "a\r\n");
-    write(1, "b\r\n");
-    write(3, "d\r\n");
+    const QByteArray a = Line(1), b = Line(2), d = Line(4);
+    write(0, a);
+    write(1, b);
+    write(3, d);
     spools.Ended(3);
     spools.Ended(1);
-    QCOMPARE(folder.ReadFile(QStringLiteral("veri.txt")), QByteArray("a\r\n"));
+    QCOMPARE(folder.ReadFile(QStringLiteral("veri.txt")), a);
     spools.Ended(0);
-    QCOMPARE(folder.ReadFile(QStringLiteral("veri.txt")), QByteArray("a\r\nb\r\n"));
+    QCOMPARE(folder.ReadFile(QStringLiteral("veri.txt")), a + b);
     QVERIFY(spools.Direct(2));  // every terminal before it has its lines in
     spools.Finish();            // 2 never started
-    QCOMPARE(folder.ReadFile(QStringLiteral("veri.txt")), QByteArray("a\r\nb\r\nd\r\n"));
-    QCOMPARE(folder.ReadFile(QStringLiteral("yedek_K20/122026.txt")),
-             QByteArray("a\r\nb\r\nd\r\n"));
+    QCOMPARE(folder.ReadFile(QStringLiteral("veri.txt")), a + b + d);
+    QCOMPARE(folder.ReadFile(QStringLiteral("yedek_K20/122026.txt")), a + b + d);
+    QCOMPARE(spools.TakeTold(), QStringList());
     QCOMPARE(QDir(folder.File(QStringLiteral("aktarim"))).entryList(QDir::Files), QStringList());
   }
 };

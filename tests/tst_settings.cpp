@@ -358,6 +358,42 @@ class TestSettings : public QObject {
                         "Paralel=3\r\n"));
   }
 
+  // A Settings.ini saved as UTF-16 (Notepad's "Unicode", little- or
+  // big-endian, with its BOM or without) is read as such at start, and
+  // "kaydet" writes it back in the same form, BOM and all.
+  void utf16FileKeepsItsForm_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("bom");
+    const int le = int(TTextEncoding::Utf16LE), be = int(TTextEncoding::Utf16BE);
+    QTest::newRow("little-endian with BOM") << le << kUtf16LEBom;
+    QTest::newRow("big-endian with BOM") << be << kUtf16BEBom;
+    QTest::newRow("little-endian without BOM") << le << QByteArray();
+    QTest::newRow("big-endian without BOM") << be << QByteArray();
+  }
+  void utf16FileKeepsItsForm() {
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, bom);
+    const auto utf16 = [&](const char* Text) {
+      return bom + Encode(QString::fromUtf8(Text), TTextEncoding(encoding));
+    };
+    TestProgram t;
+    const QString settings = QStringLiteral("Settings.ini");
+    t.Folder.WriteFile(settings,
+                       utf16("[MySql]\r\nUser=çalışan\r\n[Options]\r\nveriDosya2=1\r\nveriSil=1"));
+    t.Start();
+    QVERIFY(t.Main().CheckBox1->isChecked());
+    QVERIFY(t.Main().CheckBox2->isChecked());
+    QCOMPARE(TIniFile(t.Folder.File(settings)).ReadString("MySql", "User", {}),
+             QStringLiteral("çalışan"));
+
+    t.Main().CheckBox1->setChecked(false);
+    t.Main().Button2->click();
+    QVERIFY(t.Shown().isEmpty());
+    QCOMPARE(t.Folder.ReadFile(settings),
+             utf16("[MySql]\r\nUser=çalışan\r\n[Options]\r\nveriDosya2=0\r\nveriSil=1\r\n"
+                   "Paralel=16\r\n"));
+  }
+
   // A Settings.ini the program cannot read is told at start, where the
   // options stay unticked, and again by "kaydet", which leaves it alone.
   // Tests run as root in CI, where file permissions do not stop a read: a

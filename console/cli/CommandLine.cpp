@@ -140,12 +140,16 @@ class TConsoleFleet final : public TFleetReport {
 };
 
 // The batch on the console. Nobody is there to cancel: a wait for the
-// download lock gives up by itself after LockWaitSeconds.
+// download lock gives up by itself after LockWaitSeconds. After the first
+// failed connect the line ConnectHint, when there is one.
 class TConsoleBatch final : public TBatchReport {
  public:
   TConsoleBatch(bool Bar, const QList<TBatchTerminal>& Terminals, const QString& AppPath,
-                int LockWaitSeconds)
-      : fleet_(Bar, Terminals), appPath_(AppPath), lockWaitMs_(LockWaitSeconds * 1000LL) {}
+                int LockWaitSeconds, QString ConnectHint)
+      : fleet_(Bar, Terminals),
+        appPath_(AppPath),
+        lockWaitMs_(LockWaitSeconds * 1000LL),
+        connectHint_(std::move(ConnectHint)) {}
   void Waiting() override {
     Err(DownloadWaitingText());
     waiting_.start();
@@ -173,6 +177,8 @@ class TConsoleBatch final : public TBatchReport {
     if (!Item.Ok && Item.Walked)
       line += QLatin1Char('\n') + Terminal.Name + QStringLiteral(": ") +
               WrittenRecordsText(Item.Records);
+    if (Item.ConnectFailed && !connectHint_.isEmpty())
+      line += QLatin1Char('\n') + std::exchange(connectHint_, {});
     fleet_.Ended(Index, line);
   }
   void Finished(const TBatchTotals& Totals) override {
@@ -193,6 +199,7 @@ class TConsoleBatch final : public TBatchReport {
   QString appPath_;
   qint64 lockWaitMs_;
   QElapsedTimer waiting_;
+  QString connectHint_;
   bool begun_ = false;
   bool gaveUp_ = false;
 };
@@ -442,7 +449,8 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
   if (Options.Command == TCommand::SetTimeAll)
     return ForEveryTerminal(session, terminals, parallel, &SetTimeOne, hint);
 
-  TConsoleBatch report(IsConsole(stdout), terminals, session.AppPath(), Options.LockWaitSeconds);
+  TConsoleBatch report(IsConsole(stdout), terminals, session.AppPath(), Options.LockWaitSeconds,
+                       hint);
   try {
     TBatchRequest request{session.AppPath(), options.SecondDataFile, QDate::currentDate(),
                           Options.Retries, parallel};

@@ -18,15 +18,39 @@ constexpr qsizetype kBlock = 1 << 16;
                         .arg(QLatin1String(What), QDir::toNativeSeparators(FileName), Reason));
 }
 
+// The last of the Size bytes of File; empty when it cannot be read (then
+// nothing is known of how it ends, and it is taken as it is).
+QByteArray LastByte(const QString& File, qint64 Size) {
+  QFile reader(File);
+  if (!reader.open(QIODevice::ReadOnly) || !reader.seek(Size - 1)) return {};
+  return reader.read(1);
+}
+
+// What ends a line that ends with Last: nothing after a line feed, the line
+// feed of a CR LF cut after its CR, a whole CR LF after anything else.
+QByteArray LineBreakAfter(const QByteArray& Last) {
+  if (Last.isEmpty() || Last == "\n") return {};
+  return Last == "\r" ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
+}
+
 }  // namespace
 
-TAppendFile::TAppendFile(const QString& FileName) : name_(FileName), file_(FileName) {
+TAppendFile::TAppendFile(const QString& FileName, TLineStart Start)
+    : name_(FileName), file_(FileName) {
   // Unbuffered: the bytes go from our own buffer straight to write(2), so we
   // always know which of them reached the file. Only a regular file is
   // opened: a FIFO would hold the open until a reader comes.
   QString reason;
   if (!OpenRegularForAppend(file_, reason)) ThrowFileError("Cannot open file", FileName, reason);
   start_ = file_.size();
+  if (Start == TLineStart::Continue || start_ == 0) return;
+  // A record glued to the end of a line there would be unreadable. The
+  // break goes in before anything else and belongs to the file's start, so
+  // no cut-back of a failed write takes it, nor what was there.
+  const QByteArray lineBreak = LineBreakAfter(LastByte(FileName, start_));
+  if (lineBreak.isEmpty()) return;
+  HandOver(lineBreak.constData(), lineBreak.size());
+  start_ += lineBreak.size();
 }
 
 void TAppendFile::RefuseIfNotRegular(const QString& FileName) {

@@ -8,9 +8,18 @@
 
 class TAppendFile {
  public:
+  // Where the first byte written goes when the file ends in the middle of a
+  // line (an editor saved it without a last line break, a reader cut it).
+  enum class TLineStart {
+    // On a line of its own: a line break is added at once, and counts as
+    // part of what the file held when it was opened.
+    Fresh,
+    // Straight after the last byte: a merge finishing the line it began.
+    Continue
+  };
   // Opens FileName for appending, creating it when missing. Anything there
   // but a regular file (a FIFO, a folder, a device) is refused at once.
-  explicit TAppendFile(const QString& FileName);
+  explicit TAppendFile(const QString& FileName, TLineStart Start = TLineStart::Fresh);
   // Throws the error the constructor would for FileName when it is there
   // and no regular file; looks without opening, so it never waits.
   static void RefuseIfNotRegular(const QString& FileName);
@@ -21,7 +30,8 @@ class TAppendFile {
   TAppendFile& operator=(const TAppendFile&) = delete;
 
   QString FileName() const { return name_; }
-  // The file's length when it was opened: where this writer's lines begin.
+  // The file's length once opened (with the line break Fresh added): where
+  // the first byte written goes.
   qint64 Start() const { return start_; }
   // Gathers bytes; whole lines go to the system in blocks of some 64 KB.
   void Write(const QByteArray& Bytes) { Write(Bytes.constData(), Bytes.size()); }
@@ -33,8 +43,8 @@ class TAppendFile {
   void Flush();
   // Flush, then waits until the file is on disk.
   void Sync();
-  // Drops what was gathered and cuts the file back to the length it had when
-  // it was opened: for a writer whose output must be whole or nothing.
+  // Drops what was gathered and cuts the file back to Start(): for a writer
+  // whose output must be whole or nothing.
   // Throws EInOutError when the system refuses.
   void CutBackToStart();
 
@@ -46,7 +56,7 @@ class TAppendFile {
 
   QString name_;
   QFile file_;
-  qint64 start_ = 0;  // the file's length when opened
+  qint64 start_ = 0;  // the file's length when opened, with an added line break
   QByteArray gathered_;
   // Bytes handed over since the last line break that reached the file: what a
   // failed write has to cut off again.

@@ -28,3 +28,8 @@ void AppendZeroFilled(QByteArray& Line, int Value, int Width);
 // "00042 05/03/2024 08:07:09 01 00 Fp". Line is replaced.
 void BuildAttendanceLine(QByteArray& Line, const TAttendanceRecord& Record, int MachineNumber);
 QByteArray AttendanceLine(const TAttendanceRecord& Record, int MachineNumber);
+
+// Whether Line (without its line break) is one that BuildAttendanceLine makes
+// for some record and machine number: what a damaged or edited file holds
+// besides its records is not.
+bool IsAttendanceLine(QByteArrayView Line);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <exception>
 #include <vector>
 
 #include "attendance/AttendanceFiles.h"
@@ -35,6 +36,7 @@ TBatchItem DownloadOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
   Steps.Set(TTerminalStep::Connecting);
   if (!Sdk.Connect(Terminal.Info)) {
     item.ErrorText = Sdk.LastErrorText();
+    item.ConnectFailed = true;
     return item;
   }
   TScopeExit disconnect([&Sdk] { Sdk.Disconnect(); });
@@ -137,18 +139,39 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
       throw;
     }
   };
+  // The first file error ends the batch; it goes out once every terminal
+  // in flight has its line and the totals are told.
+  std::exception_ptr failure;
+  const auto tellSetAside = [&] {
+    for (const QString& told : spools.TakeTold()) Report.Recovered(told);
+  };
   work.Ended = [&](int Index) {
     const TBatchItem& item = items[Index];
     ++totals.Terminals;
     totals.Records += item.Records;
     if (!item.Ok) ++totals.Failed;
     Report.Done(Index, Terminals[Index], item);
-    spools.Ended(Index);
-    return true;
+    // After a failed merge the later lines wait in their files for the
+    // next run.
+    if (failure) return false;
+    try {
+      spools.Ended(Index);
+    } catch (const EInOutError&) {
+      failure = std::current_exception();
+    }
+    tellSetAside();
+    return !failure;
   };
-  totals.Cancelled = !RunFleet(Sdk, More, Request.Parallel, Terminals, work, Report);
-  spools.Finish();
+  try {
+    const bool all = RunFleet(Sdk, More, Request.Parallel, Terminals, work, Report);
+    totals.Cancelled = !all && !failure;
+    if (!failure) spools.Finish();
+  } catch (const EInOutError&) {
+    if (!failure) failure = std::current_exception();
+  }
+  tellSetAside();
   Report.Finished(totals);
+  if (failure) std::rethrow_exception(failure);
   return totals;
 }
 

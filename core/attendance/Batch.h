@@ -26,6 +26,9 @@ struct TBatchItem {
   QString Note;
   // A walk began on the terminal, so records may have reached the files.
   bool Walked = false;
+  // The last try could not connect (the front end may say where the
+  // vendor's library goes).
+  bool ConnectFailed = false;
 };
 
 struct TBatchTotals {
@@ -44,7 +47,8 @@ class TBatchReport : public TFleetReport {
   virtual void Waiting() = 0;
   bool Cancelled() override = 0;
   // What a killed batch had left is now in the files (LeftSpoolsText);
-  // told once, before any terminal.
+  // told once, before any terminal. Lines a merge set aside are told here
+  // too, when it happens.
   virtual void Recovered(const QString& /*Text*/) {}
   // The terminal at Index of the list has ended, in the order they end.
   virtual void Done(int Index, const TBatchTerminal& Terminal, const TBatchItem& Item) = 0;
@@ -69,7 +73,10 @@ struct TBatchRequest {
 // further terminal starts, those in flight end their walks, and the error is
 // thrown (EInOutError), since every later terminal would meet it too; a file
 // that is there and no regular file is thrown before the lock is waited
-// for. A terminal whose disable cannot be noted in DevreDisi is not disabled
+// for. Every terminal that ended still gets its Done and the totals are
+// Finished before the error goes out; after a merge that failed, the later
+// terminals' lines wait in their spool files for the next run. A terminal whose disable
+// cannot be noted in DevreDisi is not disabled
 // and fails on its own line; the batch goes on. Cancelling starts no further
 // terminal; those in flight end their walks and enable their terminals.
 TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,

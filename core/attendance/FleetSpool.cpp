@@ -1,21 +1,17 @@
 #include "attendance/FleetSpool.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStringList>
+#include <algorithm>
+#include <utility>
 
 #include "attendance/AppendFile.h"
-#include "attendance/AttendanceFiles.h"
+#include "attendance/SpoolMerge.h"
 #include "attendance/WalkNote.h"
-#include "common/DurableFile.h"
-#include "common/Errors.h"
 
 namespace {
 
 const QString kFolder = QStringLiteral("aktarim");
-const QString kMergeNote = QStringLiteral(".birlesme");
 
 QString SpoolFolder(const QString& AppPath) {
   return AppPath + kFolder + QLatin1Char('/');
@@ -26,101 +22,6 @@ QString SpoolName(int Index, const QDate& Month, bool SecondDataFile) {
       .arg(Index, 5, 10, QLatin1Char('0'))
       .arg(Month.toString(QStringLiteral("MMyyyy")))
       .arg(SecondDataFile ? 2 : 1);
-}
-
-// What a spool file's name says; false for a name no batch makes.
-bool ReadSpoolName(const QString& Name, QDate& Month, bool& SecondDataFile) {
-  static const QRegularExpression pattern(QStringLiteral("^\\d{5}_(\\d{2})(\\d{4})_([12])\\.txt$"));
-  const QRegularExpressionMatch m = pattern.match(Name);
-  if (!m.hasMatch()) return false;
-  Month = QDate(m.captured(2).toInt(), m.captured(1).toInt(), 1);
-  SecondDataFile = m.captured(3) == QLatin1String("2");
-  return Month.isValid();
-}
-
-QByteArray ReadWhole(const QString& File) {
-  QFile file(File);
-  if (!file.open(QIODevice::ReadOnly)) ThrowReadError(file);
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) ThrowReadError(file);
-  return bytes;
-}
-
-// How many of Lines' first bytes File holds after Start, as a merge cut
-// short left them; 0 when the file was changed since (emptied or cut by its
-// reader): then every line goes in again rather than one being lost.
-qint64 AlreadyIn(const QString& File, qint64 Start, const QByteArray& Lines) {
-  QFile file(File);
-  const qint64 there = QFileInfo(File).size() - Start;
-  if (there <= 0 || there > Lines.size() || !file.open(QIODevice::ReadOnly) || !file.seek(Start))
-    return 0;
-  return file.read(there) == QByteArray::fromRawData(Lines.constData(), there) ? there : 0;
-}
-
-// Removes a spool file whose lines are in the files (or that has none), then
-// its merge note.
-void RemoveSpool(const QString& Spool, const QString& Note) {
-  if (!QFile::remove(Spool))
-    ThrowFileStepError(QStringLiteral("Aktarım dosyası silinemedi"), Spool,
-                       QFile(Spool).errorString());
-  SyncFolder(QFileInfo(Spool).path());
-  QFile::remove(Note);
-}
-
-// Puts the lines of the spool file Spool into the attendance files they
-// belong to, and removes it. Its merge note is written (synced) before the
-// first byte goes in and removed last; a note already there is a merge a
-// killed program began, finished here without writing a line twice.
-// Returns the lines it added to veri.txt.
-qint64 MergeSpool(const QString& AppPath, const QString& Spool) {
-  const QString folder = SpoolFolder(AppPath);
-  const QString name = QFileInfo(Spool).fileName();
-  const QString note = Spool + kMergeNote;
-  QDate month;
-  bool second = false;
-  if (!QFileInfo::exists(Spool) || !ReadSpoolName(name, month, second)) {
-    QFile::remove(note);
-    return 0;
-  }
-  QByteArray lines = ReadWhole(Spool);
-  // A power cut may leave the last line unfinished: whole lines only.
-  lines.truncate(lines.lastIndexOf('\n') + 1);
-  if (lines.isEmpty()) {
-    RemoveSpool(Spool, note);
-    return 0;
-  }
-
-  const QStringList targets = TAttendanceFiles::FileNames(AppPath, second, month);
-  QList<qint64> starts;
-  const bool resumed = QFileInfo::exists(note);
-  if (resumed) {
-    for (const QByteArray& n : ReadWhole(note).split('\n'))
-      if (!n.isEmpty()) starts << n.toLongLong();
-  }
-  if (starts.size() != targets.size()) {
-    starts.clear();
-    QByteArray noted;
-    for (const QString& t : targets) {
-      starts << QFileInfo(t).size();
-      noted += QByteArray::number(starts.last()) + '\n';
-    }
-    QFile::remove(note);  // one from another set of files is of no use
-    WriteNewFileSynced(folder, name + kMergeNote, noted,
-                       QStringLiteral("Aktarım dosyası birleştirilemedi"));
-  }
-
-  qint64 added = 0;
-  QDir(AppPath).mkdir(QFileInfo(targets[1]).dir().dirName());
-  for (int i = 0; i < targets.size(); ++i) {
-    const qint64 in = resumed ? AlreadyIn(targets[i], starts[i], lines) : 0;
-    const QByteArray rest = QByteArray::fromRawData(lines.constData() + in, lines.size() - in);
-    if (i == 0) added = rest.count('\n');
-    TAppendFile target(targets[i]);
-    target.WriteThrough(rest);
-    target.Sync();
-  }
-  RemoveSpool(Spool, note);
-  return added;
 }
 
 }  // namespace
@@ -148,10 +49,14 @@ void TFleetSpools::Finish() {
   MergeReady();
 }
 
+QStringList TFleetSpools::TakeTold() {
+  return std::exchange(told_, {});
+}
+
 void TFleetSpools::MergeReady() {
   const int count = static_cast<int>(ended_.size());
   while (merged_ < count && ended_[merged_]) {
-    MergeSpool(appPath_, SpoolOf(merged_));
+    told_ += MergeSpool(appPath_, SpoolOf(merged_)).Told;
     ++merged_;
   }
 }
@@ -162,28 +67,58 @@ TLeftSpools FinishLeftSpools(const QString& AppPath) {
   TLeftSpools left;
   const QDir folder(SpoolFolder(AppPath));
   if (!folder.exists()) return left;
-  // A merge note whose spool is gone belongs to a merge that was complete.
+  // Nothing there is opened before all of it is known to be regular files.
+  for (const QFileInfo& entry :
+       folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+    TAppendFile::RefuseIfNotRegular(entry.filePath());
+  // A merge note whose spool is gone belongs to a merge that was complete;
+  // kept, it would be taken for the note of a new spool file of that name.
   for (const QString& note :
        folder.entryList({QStringLiteral("*") + kMergeNote + QStringLiteral("*")}, QDir::Files)) {
     const QString spool = note.left(note.indexOf(kMergeNote));
-    if (!folder.exists(spool) || !note.endsWith(kMergeNote)) QFile::remove(folder.filePath(note));
+    if (!folder.exists(spool) || !note.endsWith(kMergeNote))
+      RemoveSpoolFile(folder.filePath(note), QStringLiteral("Birleştirme notu silinemedi"));
   }
   // The names begin with the list index, five digits: their order is the list's.
   for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
     QDate month;
     bool second = false;
     if (!ReadSpoolName(name, month, second)) continue;
-    left.Lines += MergeSpool(AppPath, folder.filePath(name));
+    const TSpoolMerge merge = MergeSpool(AppPath, folder.filePath(name));
     ++left.Terminals;
+    left.Told += merge.Told;
+    for (int i = 0; i < merge.Files.size(); ++i) {
+      const QString file = merge.Files[i].mid(AppPath.size());
+      auto it = std::find_if(left.Added.begin(), left.Added.end(),
+                             [&file](const auto& Added) { return Added.first == file; });
+      if (it == left.Added.end()) it = left.Added.insert(left.Added.end(), {file, 0});
+      it->second += merge.Added[i];
+      left.Lines = qMax(left.Lines, it->second);
+    }
   }
   return left;
 }
 
 QString LeftSpoolsText(const TLeftSpools& Left) {
-  if (Left.Terminals == 0) return {};
-  return QStringLiteral(
-             "Yarıda kalan bir toplu aktarım tamamlandı: %1 terminalin bekleyen %2 kaydı veri "
-             "dosyalarına eklendi.")
-      .arg(Left.Terminals)
-      .arg(Left.Lines);
+  QStringList text;
+  const bool same = std::all_of(Left.Added.begin(), Left.Added.end(),
+                                [&Left](const auto& Added) { return Added.second == Left.Lines; });
+  if (Left.Terminals > 0 && same)
+    text << QStringLiteral(
+                "Yarıda kalan bir toplu aktarım tamamlandı: %1 terminalin bekleyen %2 kaydı veri "
+                "dosyalarına eklendi.")
+                .arg(Left.Terminals)
+                .arg(Left.Lines);
+  if (Left.Terminals > 0 && !same) {
+    QStringList each;
+    for (const auto& [file, lines] : Left.Added)
+      each << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file)).arg(lines);
+    text << QStringLiteral(
+                "Yarıda kalan bir toplu aktarım tamamlandı: %1 terminalin bekleyen kayıtları veri "
+                "dosyalarına eklendi (%2 kayıt).")
+                .arg(Left.Terminals)
+                .arg(each.join(QStringLiteral(", ")));
+  }
+  text += Left.Told;
+  return text.join(QLatin1Char('\n'));
 }

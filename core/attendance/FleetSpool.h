@@ -13,10 +13,15 @@
 // lengths are noted in "<the same name>.birlesme", so a merge cut short by a
 // killed program is finished, not done twice, by the next one that takes the
 // download lock (FinishLeftSpools): spool files left behind go in by their
-// list index, the lines a merge had put in already are not written again.
+// list index, the lines a merge had put in already are not written again
+// (attendance/SpoolMerge.h). Anything in "aktarim" that is no regular file
+// is refused by its name, unopened.
 #pragma once
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TFleetSpools {
@@ -37,6 +42,9 @@ class TFleetSpools {
   // The batch is over: the terminals that never started are passed over
   // and every ended terminal's lines go in. Throws as Ended.
   void Finish();
+  // What the merges since the last call set aside, for the operator; said
+  // once.
+  QStringList TakeTold();
 
  private:
   void MergeReady();
@@ -46,18 +54,27 @@ class TFleetSpools {
   QDate today_;
   std::vector<char> ended_;
   int merged_ = 0;  // the terminals before this one have their lines in the files
+  QStringList told_;
 };
 
 // What FinishLeftSpools did.
 struct TLeftSpools {
   int Terminals = 0;  // spool files whose lines went in
-  qint64 Lines = 0;   // lines added to veri.txt
+  // Lines added to each attendance file (its name in the program folder),
+  // in the order first met: a merge found half done adds to some files
+  // more than to others.
+  QList<QPair<QString, qint64>> Added;
+  qint64 Lines = 0;  // the most lines added to any one file
+  QStringList Told;  // lines set aside, and where
 };
 
 // Finishes what a batch that was killed left in "aktarim" in AppPath: every
 // spool file goes into the attendance files in list order, each merge
 // begun before completed without doubling a line. Call with the download
-// lock held, before anything else writes the files. Throws EInOutError.
+// lock held, before anything else writes the files. Throws EInOutError, also
+// for anything in "aktarim" that is no regular file (before any is opened)
+// and for a merged spool file or merge note that cannot be removed.
 TLeftSpools FinishLeftSpools(const QString& AppPath);
-// What the operator is told of it, once; empty when nothing was left.
+// What the operator is told of it, once (one or more lines); empty when
+// nothing was left.
 QString LeftSpoolsText(const TLeftSpools& Left);

@@ -1,6 +1,7 @@
 #include "common/Encoding.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -75,10 +76,70 @@ TTextEncoding TextEncodingOf(const QByteArray& Bytes, bool HasBom) {
   return IsUtf8(Bytes) ? TTextEncoding::Utf8 : TTextEncoding::Win1254;
 }
 
+TTextEncoding TakeTextEncoding(QByteArray& Bytes, QByteArray& Bom) {
+  Bom.clear();
+  for (const QByteArray* mark : {&kUtf8Bom, &kUtf16LEBom, &kUtf16BEBom})
+    if (Bytes.startsWith(*mark)) {
+      Bom = *mark;
+      Bytes.remove(0, mark->size());
+      break;
+    }
+  if (Bom == kUtf16LEBom) return TTextEncoding::Utf16LE;
+  if (Bom == kUtf16BEBom) return TTextEncoding::Utf16BE;
+  if (Bom.isEmpty()) {
+    // Most letters of a settings file are ASCII: in UTF-16 their NULs fall
+    // on one side of each pair. A stray NUL in other text is no majority.
+    qsizetype nulsFirst = 0, nulsSecond = 0;
+    for (qsizetype i = 0; i + 1 < Bytes.size(); i += 2) {
+      nulsFirst += Bytes[i] == '\0' ? 1 : 0;
+      nulsSecond += Bytes[i + 1] == '\0' ? 1 : 0;
+    }
+    const qsizetype units = Bytes.size() / 2;
+    if (nulsSecond * 2 > units) return TTextEncoding::Utf16LE;
+    if (nulsFirst * 2 > units) return TTextEncoding::Utf16BE;
+  }
+  return TextEncodingOf(Bytes, !Bom.isEmpty());
+}
+
+int UnitSize(TTextEncoding Encoding) {
+  return Encoding == TTextEncoding::Utf16LE || Encoding == TTextEncoding::Utf16BE ? 2 : 1;
+}
+
+namespace {
+
+// Stateless, and a U+FEFF at the start of a line is text, not a BOM: each
+// line is converted on its own.
+constexpr auto kUtf16Flags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+QStringConverter::Encoding Utf16Of(TTextEncoding Encoding) {
+  return Encoding == TTextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+}
+
+}  // namespace
+
 QString Decode(const QByteArray& Bytes, TTextEncoding Encoding) {
-  return Encoding == TTextEncoding::Utf8 ? QString::fromUtf8(Bytes) : FromWin1254(Bytes);
+  switch (Encoding) {
+    case TTextEncoding::Utf8:
+      return QString::fromUtf8(Bytes);
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE:
+      return QStringDecoder(Utf16Of(Encoding), kUtf16Flags).decode(Bytes);
+    case TTextEncoding::Win1254:
+      break;
+  }
+  return FromWin1254(Bytes);
 }
 
 QByteArray Encode(const QString& Text, TTextEncoding Encoding) {
-  return Encoding == TTextEncoding::Utf8 ? Text.toUtf8() : ToWin1254(Text);
+  switch (Encoding) {
+    case TTextEncoding::Utf8:
+      return Text.toUtf8();
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE:
+      return QStringEncoder(Utf16Of(Encoding), kUtf16Flags).encode(Text);
+    case TTextEncoding::Win1254:
+      break;
+  }
+  return ToWin1254(Text);
 }

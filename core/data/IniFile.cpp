@@ -73,24 +73,33 @@ TIniLines ReadLines(const QString& FileName) {
   if (f.error() != QFileDevice::NoError) CannotRead(FileName, f.errorString());
 
   TIniLines lines;
-  if (bytes.startsWith(kUtf8Bom)) {
-    lines.Bom = kUtf8Bom;
-    bytes.remove(0, kUtf8Bom.size());
-  }
-  lines.Encoding = TextEncodingOf(bytes, !lines.Bom.isEmpty());
+  lines.Encoding = TakeTextEncoding(bytes, lines.Bom);
+  lines.NewLine = Encode(QStringLiteral("\r\n"), lines.Encoding);
+  // Lines end at a line feed in the text's own code units: in UTF-16 a
+  // 0x0A byte may be half of another letter.
+  const int unit = UnitSize(lines.Encoding);
+  const bool bigEndian = lines.Encoding == TTextEncoding::Utf16BE;
+  const auto unitAt = [&](qsizetype At) {
+    if (unit == 1) return static_cast<char16_t>(static_cast<unsigned char>(bytes[At]));
+    const auto low = static_cast<unsigned char>(bytes[bigEndian ? At + 1 : At]);
+    const auto high = static_cast<unsigned char>(bytes[bigEndian ? At : At + 1]);
+    return static_cast<char16_t>(high << 8 | low);
+  };
   bool endSeen = false;
   for (qsizetype start = 0; start < bytes.size();) {
-    const qsizetype newLine = bytes.indexOf('\n', start);
-    if (newLine < 0) {
+    qsizetype newLine = start;
+    while (newLine + unit <= bytes.size() && unitAt(newLine) != u'\n') newLine += unit;
+    if (newLine + unit > bytes.size()) {
       lines.Append(bytes.mid(start), {});
       break;
     }
-    const qsizetype end = newLine > start && bytes[newLine - 1] == '\r' ? newLine - 1 : newLine;
-    const QByteArray lineEnd = bytes.mid(end, newLine + 1 - end);
+    const qsizetype end =
+        newLine > start && unitAt(newLine - unit) == u'\r' ? newLine - unit : newLine;
+    const QByteArray lineEnd = bytes.mid(end, newLine + unit - end);
     lines.Append(bytes.mid(start, end - start), lineEnd);
     if (!endSeen) lines.NewLine = lineEnd;
     endSeen = true;
-    start = newLine + 1;
+    start = newLine + unit;
   }
   return lines;
 }

@@ -3,9 +3,10 @@
 // gives the default, blanks around a value are dropped, values are read up to
 // 2047 characters, and writing one key leaves every other line as it was,
 // byte for byte. The program writes Windows-1254 text with CR LF line ends;
-// a file an operator saved as UTF-8 (Notepad does, often with a BOM) is read
-// as UTF-8 and written back so. The file is opened for each reading or
-// writing and never held.
+// a file an operator saved as UTF-8 (Notepad does, often with a BOM) or as
+// UTF-16 ("Unicode": little- or big-endian, with a BOM or without) is read
+// so and written back so, BOM and all. The file is opened for each reading
+// or writing and never held.
 #pragma once
 #include <QString>
 

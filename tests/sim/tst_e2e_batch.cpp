@@ -11,7 +11,9 @@
 #include "E2EFixture.h"
 #include "Fifo.h"
 #include "SimFixture.h"
+#include "TinyDisk.h"
 #include "attendance/DownloadLock.h"
+#include "common/Encoding.h"
 
 namespace {
 
@@ -169,28 +171,31 @@ class TestE2EBatch : public QObject {
 
     t.Folder.CreateDatabases();
     AddTerminals(t.Folder, {vt1.port(), port2, vt3.port()});
-    // One terminal after another, so the lines come in list order.
+    // One terminal after another, so the lines come in list order. The
+    // stand-in library is in use: the failed connect says once where the
+    // vendor's files go (the first folder looked in: the program's own).
+    const QString vendorHint =
+        QStringLiteral(
+            "Üreticinin kitaplığı bulunamadı: FK623Attend.dll ve FKAttend.dll dosyalarını %1 "
+            "klasörüne koyun.\n")
+            .arg(QDir::cleanPath(t.Folder.Path()));
     run = RunCommandLine(t.Folder, {"--download-all", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
-    QCOMPARE(run.Out,
-             QStringLiteral("T1: 30 kayıt aktarıldı\nT2: HATA - No Open Comm\nT3: 20 kayıt "
-                            "aktarıldı\nİşlem tamamlandı. Terminal: 3, Hatalı: 1, "
-                            "Toplam Kayıt: 50\n"));
+    QCOMPARE(run.Out, QStringLiteral("T1: 30 kayıt aktarıldı\nT2: HATA - No Open Comm\n") +
+                          vendorHint +
+                          QStringLiteral("T3: 20 kayıt aktarıldı\nİşlem tamamlandı. Terminal: 3, "
+                                         "Hatalı: 1, Toplam Kayıt: 50\n"));
     const QList<QByteArray> first = TerminalLines(vt1, 1) + TerminalLines(vt3, 3);
     QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(first));
     QCOMPARE(t.Folder.ReadFile(BackupFile()), FileText(first));
-    // The check names the library in use first; the stand-in is, so the
-    // failed connect says once where the vendor's files go (the first
-    // folder looked in: the program's own).
+    // The check names the library in use first, and gives the same hint.
     run = RunCommandLine(t.Folder, {"--check", "--parallel", "1"});
     QCOMPARE(run.Exit, 1);
     QVERIFY2(run.Out.startsWith(
                  QStringLiteral("Terminal kitaplığı: deneme kitaplığı (yalnızca deneme "
                                 "terminalleriyle konuşur)\nT1: bağlantı başarılı\nT2: HATA - No "
-                                "Open Comm\nÜreticinin kitaplığı bulunamadı: FK623Attend.dll ve "
-                                "FKAttend.dll dosyalarını %1 klasörüne koyun.\nT3: bağlantı "
-                                "başarılı\n")
-                     .arg(QDir::cleanPath(t.Folder.Path()))),
+                                "Open Comm\n") +
+                 vendorHint + QStringLiteral("T3: bağlantı başarılı\n")),
              qPrintable(run.Out));
 
     dead.reset();
@@ -237,6 +242,102 @@ class TestE2EBatch : public QObject {
     const QByteArray text = FileText(TerminalLines(vt, 1));
     QCOMPARE(t.Folder.ReadFile("veri.txt"), text);
     QCOMPARE(t.Folder.ReadFile("veri2.txt"), text);
+  }
+
+  // Settings.ini as Notepad saves it as "Unicode" (UTF-16, little- or
+  // big-endian, with its BOM or without): veriDosya2=1 is read, and every
+  // record goes to veri2.txt too.
+  void commandLineReadsUtf16Settings_data() {
+    QTest::addColumn<QByteArray>("settings");
+    const QString text = QStringLiteral("[MySql]\r\nUser=çalışan\r\n[Options]\r\nveriDosya2=1\r\n");
+    QTest::newRow("little-endian with BOM") << kUtf16LEBom + Encode(text, TTextEncoding::Utf16LE);
+    QTest::newRow("big-endian with BOM") << kUtf16BEBom + Encode(text, TTextEncoding::Utf16BE);
+    QTest::newRow("little-endian without BOM") << Encode(text, TTextEncoding::Utf16LE);
+  }
+  void commandLineReadsUtf16Settings() {
+    QFETCH(QByteArray, settings);
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "4", "--seed-records", "12"}),
+             qPrintable(vt.error()));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    AddTerminals(t.Folder, {vt.port()});
+    t.Folder.WriteFile("Settings.ini", settings);
+    const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    const QByteArray text = FileText(TerminalLines(vt, 1));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), text);
+    QCOMPARE(t.Folder.ReadFile("veri2.txt"), text);
+    QCOMPARE(t.Folder.ReadFile("Settings.ini"), settings);
+  }
+
+  // veri.txt, the month's backup file and veri2.txt ending without their
+  // last line break (an editor saved them so, a reader cut them): the first
+  // record goes on a line of its own; the rest of the file stays as it was.
+  void commandLineStartsOnAFreshLine_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");  // what the file begins with after
+    const QByteArray line = "00009 01/12/2026 10:00:00 01 00 Fp";
+    QTest::newRow("no line break") << line << line + "\r\n";
+    QTest::newRow("a CR LF cut after its CR") << line + "\r" << line + "\r\n";
+    QTest::newRow("a line cut short") << QByteArray("00009 01/1") << QByteArray("00009 01/1\r\n");
+    QTest::newRow("whole lines") << line + "\r\n" << line + "\r\n";
+  }
+  void commandLineStartsOnAFreshLine() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "4", "--seed-records", "12"}),
+             qPrintable(vt.error()));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    AddTerminals(t.Folder, {vt.port()});
+    t.Folder.WriteFile("Settings.ini", "[Options]\r\nveriDosya2=1\r\n");
+    QVERIFY(QDir(t.Folder.Path()).mkpath("yedek_K20"));
+    const QStringList files{"veri.txt", BackupFile(), "veri2.txt"};
+    for (const QString& file : files) t.Folder.WriteFile(file, before);
+    const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    for (const QString& file : files)
+      QCOMPARE(t.Folder.ReadFile(file), kept + FileText(TerminalLines(vt, 1)));
+  }
+
+  // veri.txt ends without its line break on a disk with room for the break
+  // and part of a record: the break is kept and so is every byte before it,
+  // the part of the record goes again, the terminal keeps its records; once
+  // there is room, the next run writes each of them once.
+  void commandLineFullDiskKeepsTheLineBreak() {
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "4", "--seed-records", "12"}),
+             qPrintable(vt.error()));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    AddTerminals(t.Folder, {vt.port()});
+    const QString disk = t.Folder.File("disk");
+    QVERIFY(QDir().mkpath(disk));
+    TinyDisk full(disk, 64);
+    if (!full.Mounted()) QSKIP(qPrintable("a small tmpfs cannot be mounted here: " + full.Error()));
+    // One page less six bytes: the break and four bytes of a record fit.
+    const QByteArray before = QByteArray(4089, 'x') + "y";
+    t.Folder.WriteFile("disk/veri.txt", before);
+    QVERIFY(QFile::link(disk + "/veri.txt", t.Folder.File("veri.txt")));
+    QVERIFY(full.FillLeaving(0));
+
+    TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Out.contains("No space left on device"), qPrintable(run.Out));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), before + "\r\n");
+    QVERIFY(vt.state().value("enabled").toBool());
+
+    QVERIFY(QFile::remove(disk + "/filler"));
+    run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    const QByteArray lines = FileText(TerminalLines(vt, 1));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), before + "\r\n" + lines);
+    QCOMPARE(t.Folder.ReadFile(BackupFile()), lines);
   }
 
   // The connection drops during the walk: the command line connects once

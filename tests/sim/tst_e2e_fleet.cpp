@@ -4,6 +4,7 @@
 // SIGKILL anywhere loses no record and leaves no terminal disabled.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,8 @@
 
 #include "CommandLineFixture.h"
 #include "E2EFixture.h"
+#include "Fifo.h"
+#include "ReadOnlyFolder.h"
 #include "SimFixture.h"
 #include "TinyDisk.h"
 
@@ -117,6 +120,39 @@ void EveryRecordOnce(Fleet& Terminals, const TestFolder& Folder, int Packet) {
 }
 
 const QByteArray kSecondFile = "[Options]\r\nveriDosya2=1\r\n";
+
+// An attendance line of user User on terminal 2, as a spool file holds it.
+QByteArray SpoolLine(int User, int VerifyMode = 1) {
+  return AttendanceLine({User, VerifyMode, 0, 2026, 12, 1, 8, 0, User}, 2) + "\r\n";
+}
+
+const QString kSpool = QStringLiteral("aktarim/00001_122026_1.txt");
+const QString kMonth = QStringLiteral("yedek_K20/122026.txt");
+const QString kNoNote = QStringLiteral("-");
+
+// What --download-all says after a run over no terminal.
+const QString kNoTerminals =
+    QStringLiteral("İşlem tamamlandı. Terminal: 0, Hatalı: 0, Toplam Kayıt: 0\n");
+
+// What the program tells of a spool file's lines it set aside; %a stands
+// for the "aktarim" folder.
+QString SetAsideText(int Lines, const QString& File) {
+  return QStringLiteral(
+             "00001_122026_1.txt aktarım dosyasının %1 kaydının %2 dosyasına daha önce yazılıp "
+             "yazılmadığı anlaşılamadı (dosya o arada boşaltılmış ya da birleştirme notu bozuk): "
+             "iki kez yazılmasın diye eklenmedi, %a/00001_122026_1_%3-icin.txt dosyasına "
+             "ayrıldı; eksikse oradan ekleyin.\n")
+      .arg(Lines)
+      .arg(File, QFileInfo(File).completeBaseName());
+}
+
+// The files of the program folder by name ("name=bytes"), in the folder's order.
+QStringList FilesIn(const TestFolder& Folder, const QString& Name) {
+  QStringList files;
+  for (const QString& f : QDir(Folder.File(Name)).entryList(QDir::Files | QDir::System))
+    files << f + QLatin1Char('=') + QString::fromUtf8(Folder.ReadFile(Name + '/' + f));
+  return files;
+}
 
 }  // namespace
 
@@ -294,6 +330,244 @@ class TestE2EFleet : public QObject {
              qPrintable(second.Out));
     EveryRecordOnce(fleet, t.Folder, kPacket);
     QVERIFY(QDir(spools).entryList(QDir::Files).isEmpty());
+  }
+
+  // What a killed batch left in "aktarim", finished by the next run of the
+  // command line: each line in each file once. A merge complete but for the
+  // removal of its spool file is not written again once veri.txt's reader
+  // has emptied it: the backup file, written last, shows it was whole. A
+  // file that ends without its line break gets one first. Lines that are no
+  // attendance lines, and lines whose file can no longer tell whether its
+  // reader had them, are set aside beside the spool file and told. A damaged
+  // merge note is read from the files' ends. The recovery line counts what
+  // went into each file.
+  void leftSpoolsThroughTheCommandLine_data() {
+    QTest::addColumn<QString>("spool");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("note");  // kNoNote: none
+    QTest::addColumn<QByteArray>("veri");
+    QTest::addColumn<QByteArray>("month");
+    QTest::addColumn<QByteArray>("veri2");
+    QTest::addColumn<QByteArray>("veriAfter");
+    QTest::addColumn<QByteArray>("monthAfter");
+    QTest::addColumn<QByteArray>("veri2After");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("setAside");  // "name=bytes" left in aktarim
+    const QByteArray old = "old\r\n", a = SpoolLine(1), b = SpoolLine(2), c = SpoolLine(3);
+    const QByteArray none;
+    const QString done = QStringLiteral(
+        "Yarıda kalan bir toplu aktarım tamamlandı: 1 terminalin bekleyen %1 kaydı veri "
+        "dosyalarına eklendi.\n");
+    const QString each = QStringLiteral(
+        "Yarıda kalan bir toplu aktarım tamamlandı: 1 terminalin bekleyen kayıtları veri "
+        "dosyalarına eklendi (veri.txt: %1, yedek_K20/122026.txt: %2 kayıt).\n");
+    QTest::newRow("merged, veri.txt emptied since")
+        << kSpool << a + b << "5\n5\n"
+        << none << old + a + b << none << none << old + a + b << none << done.arg(0)
+        << QStringList{};
+    QTest::newRow("veri.txt and veri2.txt emptied, the backup file half done")
+        << QStringLiteral("aktarim/00001_122026_2.txt") << a + b << "5\n5\n5\n"
+        << none << old + a << none << none << old + a + b << none
+        << QStringLiteral(
+               "Yarıda kalan bir toplu aktarım tamamlandı: 1 terminalin bekleyen kayıtları veri "
+               "dosyalarına eklendi (veri.txt: 0, yedek_K20/122026.txt: 1, veri2.txt: 0 "
+               "kayıt).\n")
+        << QStringList{};
+    QTest::newRow("veri.txt emptied in the middle of a merge")
+        << kSpool << a + b << "5\n5\n"
+        << none << old << none << none << old + a + b << none
+        << each.arg(0).arg(2) + SetAsideText(2, "veri.txt")
+        << QStringList{"00001_122026_1_veri-icin.txt=" + a + b};
+    QTest::newRow("files without their last line break")
+        << kSpool << a + b << kNoNote << QByteArray("old") << QByteArray("old\r") << none
+        << old + a + b << old + a + b << none << done.arg(2) << QStringList{};
+    const QByteArray closeDoor = SpoolLine(4, 11);  // "Close Door": a name with a blank
+    const QByteArray badMode = QByteArray(c).replace("Fp", "Xx");
+    const QByteArray junk = "bozuk satir\r\n" + b.chopped(2) + "\n" + badMode;
+    QTest::newRow("lines that are no attendance lines")
+        << kSpool << a + junk + closeDoor << kNoNote << none << none << none << a + closeDoor
+        << a + closeDoor << none
+        << done.arg(2) +
+               "00001_122026_1.txt aktarım dosyasındaki 3 satır bir kayıt satırı değil: veri "
+               "dosyalarına yazılmadı, %a/00001_122026_1_kayit-olmayan-satirlar.txt dosyasına "
+               "ayrıldı.\n"
+        << QStringList{"00001_122026_1_kayit-olmayan-satirlar.txt=" + junk};
+    QTest::newRow("empty note, the merge half in veri.txt")
+        << kSpool << a + b + c << "" << old + a << old << none << old + a + b + c << old + a + b + c
+        << none << each.arg(2).arg(3) << QStringList{};
+    QTest::newRow("garbage note, the merge cut in a line of veri.txt")
+        << kSpool << a + b + c << "x\x01\n"
+        << old + a + b.left(10) << old << none << old + a + b + c << old + a + b + c << none
+        << each.arg(2).arg(3) << QStringList{};
+    QTest::newRow("one length for two files, nothing found")
+        << kSpool << a + b << "5\n"
+        << none << old << none << none << old + a + b << none
+        << each.arg(0).arg(2) + SetAsideText(2, "veri.txt")
+        << QStringList{"00001_122026_1_veri-icin.txt=" + a + b};
+    QTest::newRow("damaged note after a whole merge")
+        << kSpool << a + b << "5\n5\nx" << old + a + b << old + a + b << none << old + a + b
+        << old + a + b << none << done.arg(0) << QStringList{};
+  }
+  void leftSpoolsThroughTheCommandLine() {
+    QFETCH(QString, spool);
+    QFETCH(QString, note);
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    QVERIFY(QDir(t.Folder.Path()).mkpath("aktarim") && QDir(t.Folder.Path()).mkpath("yedek_K20"));
+    QFETCH(QByteArray, lines);
+    t.Folder.WriteFile(spool, lines);
+    if (note != kNoNote) t.Folder.WriteFile(spool + ".birlesme", note.toLatin1());
+    QFETCH(QByteArray, veri);
+    QFETCH(QByteArray, month);
+    QFETCH(QByteArray, veri2);
+    t.Folder.WriteFile("veri.txt", veri);
+    t.Folder.WriteFile(kMonth, month);
+    if (spool.endsWith("_2.txt")) t.Folder.WriteFile("veri2.txt", veri2);
+
+    TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    QFETCH(QString, out);
+    QCOMPARE(run.Out,
+             out.replace("%a", QDir::toNativeSeparators(t.Folder.File("aktarim"))) + kNoTerminals);
+    QTEST(t.Folder.ReadFile("veri.txt"), "veriAfter");
+    QTEST(t.Folder.ReadFile(kMonth), "monthAfter");
+    QTEST(t.Folder.ReadFile("veri2.txt"), "veri2After");
+    QTEST(FilesIn(t.Folder, "aktarim"), "setAside");
+    // Told once: nothing is left for the next run.
+    run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Out, kNoTerminals);
+    QTEST(t.Folder.ReadFile("veri.txt"), "veriAfter");
+  }
+
+  // Anything in "aktarim" that is no regular file, named as a spool file or
+  // its merge note, is refused by its name without being opened (a FIFO
+  // would hold the download, and its lock, for ever); once it is gone the
+  // next run merges what waits there.
+  void leftSpoolsRefuseWhatIsNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString fifo = QStringLiteral("Is a FIFO (named pipe), not a regular file");
+    QTest::newRow("a FIFO as a spool file") << kSpool << "fifo" << fifo;
+    QTest::newRow("a FIFO as a merge note") << kSpool + ".birlesme"
+                                            << "fifo" << fifo;
+    QTest::newRow("a FIFO as the first terminal's spool file")
+        << "aktarim/00000_" + QDate::currentDate().toString("MMyyyy") + "_1.txt"
+        << "fifo" << fifo;
+    QTest::newRow("a folder as a merge note") << kSpool + ".birlesme"
+                                              << "folder"
+                                              << "Is a directory";
+  }
+  void leftSpoolsRefuseWhatIsNoFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    QVERIFY(QDir(t.Folder.Path()).mkpath("aktarim"));
+    const QByteArray lines = SpoolLine(1) + SpoolLine(2);
+    if (name != kSpool) t.Folder.WriteFile(kSpool, lines);
+    const QString path = t.Folder.File(name);
+    if (kind == QLatin1String("folder"))
+      QVERIFY(QDir().mkdir(path));
+    else if (!MakeFifo(path))
+      QSKIP("no FIFO can be made here");
+    {
+      TFifoGuard guard(path);
+      const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+      QVERIFY(!guard.Fired());
+      QCOMPARE(run.Exit, 1);
+      QCOMPARE(run.Out, QString());
+      QVERIFY2(run.Err.endsWith(QStringLiteral("meridox: Cannot open file \"%1\". %2\n")
+                                    .arg(QDir::toNativeSeparators(path), reason)),
+               qPrintable(run.Err));
+    }
+    QVERIFY(QFile::exists(t.Folder.File(kSpool)) || name == kSpool);
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), QByteArray());
+
+    QVERIFY(kind == QLatin1String("folder") ? QDir().rmdir(path) : QFile::remove(path));
+    const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), name == kSpool ? QByteArray() : lines);
+  }
+
+  // A merge complete but for the removal of its spool file, which cannot be
+  // removed (its folder read-only; on Windows, a file another program holds
+  // open): each run says why with the system's reason and writes none of its
+  // lines again, though veri.txt's reader has emptied it. Once the file can
+  // go, it goes and nothing is added.
+  void mergedSpoolThatCannotBeRemoved() {
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    const QString aktarim = t.Folder.File("aktarim");
+    QVERIFY(QDir().mkpath(aktarim) && QDir(t.Folder.Path()).mkpath("yedek_K20"));
+    const QByteArray old = "old\r\n", lines = SpoolLine(1) + SpoolLine(2);
+    t.Folder.WriteFile(kSpool, lines);
+    t.Folder.WriteFile(kSpool + ".birlesme", "5\n5\n");
+    t.Folder.WriteFile(kMonth, old + lines);
+    {
+      ReadOnlyFolder readOnly(aktarim);
+      if (!readOnly.Mounted()) QSKIP(qPrintable("no read-only folder here: " + readOnly.Error()));
+      for (int i = 0; i < 3; ++i) {
+        const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+        QCOMPARE(run.Exit, 1);
+        QVERIFY2(run.Err.endsWith(
+                     QStringLiteral("meridox: Aktarım dosyası silinemedi: %1 (Read-only file "
+                                    "system)\n")
+                         .arg(QDir::toNativeSeparators(t.Folder.File(kSpool)))),
+                 qPrintable(run.Err));
+        QCOMPARE(t.Folder.ReadFile("veri.txt"), QByteArray());
+      }
+    }
+    const TRun run = RunCommandLine(t.Folder, {"--download-all"});
+    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Out,
+             QStringLiteral("Yarıda kalan bir toplu aktarım tamamlandı: 1 terminalin bekleyen 0 "
+                            "kaydı veri dosyalarına eklendi.\n") +
+                 kNoTerminals);
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), QByteArray());
+    QCOMPARE(t.Folder.ReadFile(kMonth), old + lines);
+    QCOMPARE(QDir(aktarim).entryList(QDir::Files), QStringList());
+  }
+
+  // A merge fails in the middle of the fleet (the disk of the backup file
+  // fills): every terminal still gets its line, also one that ends after
+  // the failure, the totals follow, then the error. The next run, with room
+  // again, finishes the merge: every record in each file once, in list order.
+  void failedMergeEndsWithEveryLine() {
+    Fleet fleet;
+    QVERIFY(fleet.Start({{"--seed-users", "5", "--seed-records", "20"},
+                         {"--seed-users", "5", "--seed-records", "400"},
+                         {"--seed-users", "5", "--seed-records", "100", "--latency", "400"}}));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    const QString yedek = t.Folder.File("yedek_K20");
+    QVERIFY(QDir().mkpath(yedek));
+    TinyDisk disk(yedek, 64);
+    if (!disk.Mounted()) QSKIP(qPrintable("a small tmpfs cannot be mounted here: " + disk.Error()));
+    QVERIFY(disk.FillLeaving(4096));  // one page: T1's lines and part of T2's
+
+    const TRun first = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(first.Exit, 1);
+    for (const char* line :
+         {"T1: 20 kayıt aktarıldı\n", "T2: 400 kayıt aktarıldı\n", "T3: 100 kayıt aktarıldı\n"})
+      QVERIFY2(first.Out.contains(QString::fromUtf8(line)), qPrintable(first.Out));
+    QVERIFY2(first.Out.endsWith("İşlem tamamlandı. Terminal: 3, Hatalı: 0, Toplam Kayıt: 520\n"),
+             qPrintable(first.Out));
+    QVERIFY2(first.Err.contains("No space left on device"), qPrintable(first.Err));
+
+    QVERIFY(QFile::remove(yedek + "/filler"));
+    const TRun second = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(second.Exit, 0);
+    QVERIFY2(second.Out.startsWith(QStringLiteral(
+                 "Yarıda kalan bir toplu aktarım tamamlandı: 2 terminalin bekleyen kayıtları veri "
+                 "dosyalarına eklendi (veri.txt: 100, ")),
+             qPrintable(second.Out));
+    const QByteArray expected = FileText(fleet.Lines());
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), expected);
+    QCOMPARE(t.Folder.ReadFile(BackupFile()), expected);
+    QCOMPARE(QDir(t.Folder.File("aktarim")).entryList(QDir::Files), QStringList());
   }
 
   // Killed while the fleet walks, or once a terminal that ended early has
