@@ -287,6 +287,13 @@ def anchored_sections(doctree):
     return {s["myst-anchor"]: s for s in doctree.findall(nodes.section) if s.get("myst-anchor")}
 
 
+def index_text(title):
+    """A heading as an index entry: "Terminal üreticisinin kitaplıkları
+    (Windows)" under "Terminal üreticisinin kitaplıkları", as "Windows"."""
+    found = re.fullmatch(r"(.*\S) \(([^()]+)\)", title)
+    return f"{found.group(1)}; {found.group(2)}" if found else title
+
+
 def add_entries(section, texts):
     entries = [("single", text, section["ids"][0], "", None) for text in texts]
     section.insert(1, addnodes.index(entries=entries))
@@ -304,7 +311,7 @@ class IndexSections(SphinxTransform):
         for section in self.document.findall(nodes.section):
             if not section["ids"] or not section.children:
                 continue
-            add_entries(section, [section.children[0].astext()])
+            add_entries(section, [index_text(section.children[0].astext())])
         sections = anchored_sections(self.document)
         for word, page, anchor in operator_words(self.env.srcdir):
             if page != docname:
