@@ -4,7 +4,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 
@@ -51,9 +53,24 @@ class TQtDialogs final : public Dialogs {
     return box.exec() == QMessageBox::Ok;
   }
 
+  // Windows and the desktops' own dialogs speak the system's language; Qt's
+  // dialog, where there is none, gets Qt's Turkish texts (Debian's
+  // qt6-translations-l10n) while it is open. Only there: the message boxes
+  // keep the buttons the guide names.
   QString OpenFileName(QWidget* Parent, const QString& Filter,
                        const QString& StartFolder) override {
-    return QFileDialog::getOpenFileName(Parent, QString(), StartFolder, Filter);
+    QTranslator turkish;
+    const bool translated =
+        turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(&turkish);
+    QFileDialog dialog(Parent, QString(), StartFolder, Filter);
+    dialog.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (translated) QCoreApplication::removeTranslator(&turkish);
+    return chosen ? dialog.selectedFiles().value(0) : QString();
   }
 
   int ShowModal(QDialog& Window) override { return Window.exec(); }
