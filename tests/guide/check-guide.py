@@ -17,7 +17,9 @@
   carries the tools' credit line or the English texts Sphinx and its theme
   would leave, and the search says its closing line in Turkish;
 - the printable page (kilavuz-tek-sayfa.html) holds every page of the guide
-  and the version.
+  and the version;
+- every page and section of the guide that the windows open with F1 (a
+  "page.html#id" in GUI_SRC) is in HTML_DIR.
 
 Prints every fault, one a line, and ends with status 1 when there is one.
 """
@@ -187,6 +189,30 @@ def check_pages(html_dir, pages, version, faults):
             faults.append(f"{PRINTABLE}: the page \"{titles[0]}\" ({page}) is not in it")
 
 
+GUIDE_PAGE = re.compile(r'"([a-z0-9-]+\.html)(?:#([^"]+))?"')
+
+
+def check_help_pages(gui_src, html_dir, pages, faults):
+    """The pages and sections F1 opens, as the windows' sources name them."""
+    asked = 0
+    for dirpath, _, files in os.walk(gui_src):
+        for f in sorted(files):
+            if not f.endswith(".cpp"):
+                continue
+            with open(os.path.join(dirpath, f), encoding="utf-8") as fh:
+                # What the window's F1 (InstallGuideKey) hands over.
+                keys = re.findall(r"InstallGuideKey\(.*?\}\);", fh.read(), re.DOTALL)
+                for page, section in GUIDE_PAGE.findall("".join(keys)):
+                    asked += 1
+                    where = os.path.relpath(os.path.join(dirpath, f), gui_src)
+                    if page not in pages:
+                        faults.append(f"{where}: F1 opens {page}, which the guide does not have")
+                    elif section and section not in pages[page].ids:
+                        faults.append(f"{where}: F1 opens {page}#{section}, no such section")
+    if not asked:
+        faults.append(f"{gui_src}: no window opens a page of the guide")
+
+
 def main(argv):
     if len(argv) != 4:
         raise SystemExit("usage: check-guide.py GUIDE_SRC GUI_SRC HTML_DIR")
@@ -223,6 +249,7 @@ def main(argv):
     version = program_version()
     entries = check_index(guide_src, html_dir, pages, faults)
     check_pages(html_dir, pages, version, faults)
+    check_help_pages(gui_src, html_dir, pages, faults)
 
     for fault in dict.fromkeys(faults):  # a link given twice on a page, once
         print(fault)
