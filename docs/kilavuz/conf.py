@@ -288,8 +288,11 @@ def anchored_sections(doctree):
 
 
 def index_text(title):
-    """A heading as an index entry: "Terminal üreticisinin kitaplıkları
-    (Windows)" under "Terminal üreticisinin kitaplıkları", as "Windows"."""
+    """A heading as an index entry: without quotes, so it stands under its
+    first letter ("No Open Comm": ... under N); "Terminal üreticisinin
+    kitaplıkları (Windows)" under "Terminal üreticisinin kitaplıkları", as
+    "Windows"."""
+    title = title.replace('"', "")
     found = re.fullmatch(r"(.*\S) \(([^()]+)\)", title)
     return f"{found.group(1)}; {found.group(2)}" if found else title
 

@@ -149,7 +149,8 @@ def check_index(guide_src, html_dir, pages, faults):
         if page in ("genindex.html", "search.html", PRINTABLE):
             continue
         for heading in headings(page_text(html_dir, page)):
-            wanted.setdefault(heading, page)
+            # Listed without its quotes.
+            wanted.setdefault(heading.replace('"', ""), page)
     with open(os.path.join(guide_src, "dizin.txt"), encoding="utf-8") as fh:
         for line in fh:
             if line.strip() and not line.startswith("#"):
