@@ -9,7 +9,10 @@
 //   guide-pictures LIST PROGRAM_FOLDER OUTDIR
 //
 // LIST holds one picture a line: "file name | window class | what must be
-// on screen"; a name this program cannot make is an error naming it.
+// on screen"; a name this program cannot make is an error naming it. The
+// file isaretler.txt beside it numbers controls on pictures, "file name |
+// number | control's object name": the number is drawn in a red circle by
+// the control's top left corner, and the pages refer to it.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMap>
+#include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
@@ -41,10 +45,17 @@ namespace {
 
 const QString kEthernet = QStringLiteral("Demo Ethernet");
 
+// A number drawn on a picture at a control of its window.
+struct TMark {
+  int Number = 0;
+  QString Control;  // the control's object name
+};
+
 struct TPicture {
   QString File;
   QString WindowClass;
   int LineNumber = 0;
+  QList<TMark> Marks;
 };
 
 // Why a picture could not be made.
@@ -76,9 +87,57 @@ QList<TPicture> ReadList(const QString& Path, QStringList& Errors) {
                     .arg(number);
       continue;
     }
-    pictures.append({fields[0].trimmed(), fields[1].trimmed(), number});
+    pictures.append({fields[0].trimmed(), fields[1].trimmed(), number, {}});
   }
   return pictures;
+}
+
+// Adds the marks of isaretler.txt beside Path to the pictures they name.
+void ReadMarks(const QString& Path, QList<TPicture>& Pictures, QStringList& Errors) {
+  const QString marks = QFileInfo(Path).dir().filePath(QStringLiteral("isaretler.txt"));
+  QFile file(marks);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    Errors << QStringLiteral("%1: %2").arg(marks, file.errorString());
+    return;
+  }
+  int number = 0;
+  while (!file.atEnd()) {
+    ++number;
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList fields = line.split(QLatin1Char('|'));
+    bool ok = false;
+    const int mark = fields.size() == 3 ? fields[1].trimmed().toInt(&ok) : 0;
+    auto picture = std::find_if(Pictures.begin(), Pictures.end(),
+                                [&](const TPicture& p) { return p.File == fields[0].trimmed(); });
+    if (!ok || mark < 1 || fields[2].trimmed().isEmpty() || picture == Pictures.end()) {
+      Errors << QStringLiteral("%1:%2: not \"picture of the list | number | control\"")
+                    .arg(marks)
+                    .arg(number);
+      continue;
+    }
+    picture->Marks.append({mark, fields[2].trimmed()});
+  }
+}
+
+// A mark: the number in white on a red disc just left of At (a control's
+// top left corner), so it hides little of the control's text; kept inside
+// Picture.
+void DrawMark(QPixmap& Picture, QPoint At, int Number) {
+  constexpr int kRadius = 11;
+  const QPoint centre(std::clamp(At.x() - kRadius - 1, kRadius + 1, Picture.width() - kRadius - 2),
+                      std::clamp(At.y() + 4, kRadius + 1, Picture.height() - kRadius - 2));
+  QPainter painter(&Picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 2));
+  painter.setBrush(QColor(0xc6, 0x28, 0x28));
+  painter.drawEllipse(centre, kRadius, kRadius);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(13);
+  painter.setFont(font);
+  painter.drawText(QRect(centre - QPoint(kRadius, kRadius), QSize(2 * kRadius, 2 * kRadius)),
+                   Qt::AlignCenter, QString::number(Number));
 }
 
 // The walk over the windows: each picture brings the program into the state
@@ -179,9 +238,17 @@ class TGuideWalk {
     Settle();
     if (Area.isNull()) Area = Window.frameGeometry();
     QScreen* screen = Window.screen();
-    const QPixmap shot = screen->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height());
+    QPixmap shot = screen->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height());
     if (shot.isNull() || shot.size() != Area.size())
       throw EPicture{QStringLiteral("the screen could not be read")};
+    for (const TMark& mark : current_->Marks) {
+      const auto* control = Window.findChild<QWidget*>(mark.Control);
+      if (!control || !control->isVisible())
+        throw EPicture{QStringLiteral("mark %1: no control %2 shown in the window")
+                           .arg(mark.Number)
+                           .arg(mark.Control)};
+      DrawMark(shot, control->mapToGlobal(QPoint(0, 0)) - Area.topLeft(), mark.Number);
+    }
     QSaveFile file(QDir(out_).filePath(current_->File));
     if (!file.open(QIODevice::WriteOnly) || !shot.save(&file, "PNG") || !file.commit())
       throw EPicture{
@@ -569,7 +636,8 @@ class TGuideWalk {
 
 int MakePictures(const QString& List, const QString& Folder, const QString& OutDir) {
   QStringList errors;
-  const QList<TPicture> pictures = ReadList(List, errors);
+  QList<TPicture> pictures = ReadList(List, errors);
+  ReadMarks(List, pictures, errors);
   if (!QDir().mkpath(OutDir)) errors << QStringLiteral("cannot make %1").arg(OutDir);
 
   ScopedScriptedDialogs dialogs;

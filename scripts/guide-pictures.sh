@@ -42,7 +42,10 @@ bin="$build/bin"
 work="$(mktemp -d "${TMPDIR:-/tmp}/meridox-pictures.XXXXXX")"
 state="$work/demo"
 pids="$state/demo.pids"
-program="$work/program"
+# The program folder where an operator's is, /home/ayse/.local/share/meridox,
+# as the program sees it (below); here it lives in the temporary folder.
+operator=/home/ayse
+program="$work$operator/.local/share/meridox"
 runner=""
 cleanup() {
   # guide-pictures first: xvfb-run ends its X server when its command ends,
@@ -91,15 +94,45 @@ mapfile -t pictures < <(sed -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$list
 mkdir -p "$out"
 for p in "${pictures[@]}"; do rm -f "$out/$p"; done
 
-# A fixed screen, so every run lays the windows out alike; the Turkish texts
-# need a UTF-8 locale. A run that hangs is ended after five minutes. The
+# The pictures show the program folder's path (the file-open dialog): the
+# program runs in a mount namespace of its own where $work/home is /home, so
+# it sees the folder as an operator's. Nothing else of /home is needed
+# there; where something is (a checkout in a home folder), or no namespace
+# can be made, the pictures show the temporary folder, and this says so.
+namespace=()
+shown_program="$program"
+shown_home="$HOME"
+if ! printf '%s\n' "$root" "$build" "$out" "$work" | grep -q '^/home/'; then
+  for try in "unshare --mount --propagation private" \
+    "unshare --map-root-user --mount --propagation private"; do
+    # shellcheck disable=SC2086
+    if $try mount --bind "$work/home" /home 2>/dev/null; then
+      read -r -a namespace <<<"$try"
+      shown_program="${program#"$work"}"
+      shown_home="$operator"
+      break
+    fi
+  done
+fi
+if [ ${#namespace[@]} = 0 ]; then
+  echo "guide-pictures: no mount namespace for $operator; the pictures show $program" >&2
+fi
+
+# A fixed screen, so every run lays the windows out alike; a Turkish UTF-8
+# locale, for the Turkish texts and for the dates and sizes in the file-open
+# dialog as an operator's system shows them (Qt's own locale data: the
+# system needs no Turkish locale of its own; Qt falls back to C.UTF-8 for
+# the characters). A run that hangs is ended after five minutes. The
 # inner shell leaves its id (its own $$) for the clean-up to stop.
 # shellcheck disable=SC2016
-env -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+"${namespace[@]}" sh -c '[ -z "$1" ] || mount --bind "$1" /home || exit 1; shift; exec "$@"' sh \
+  "${namespace[*]:+$work/home}" \
+  env -u WAYLAND_DISPLAY LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+  HOME="$shown_home" \
   MERIDOX_USB_ENDPOINT="127.0.0.1:$(port_in usb)" MERIDOX_COM1_ENDPOINT="127.0.0.1:$(port_in com)" \
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   sh -c 'echo $$ >"$0" && exec timeout -k 10 300 "$@"' "$work/guide.pid" \
-  "$bin/guide-pictures" "$list" "$program" "$out" &
+  "$bin/guide-pictures" "$list" "$shown_program" "$out" &
 runner=$!
 status=0
 wait "$runner" || status=$?

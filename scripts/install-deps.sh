@@ -12,6 +12,9 @@ packages=(
   # run: Qt's SQLite driver (Data.mdb, Log.mdb), its MySQL driver (the
   # personnel database), the window-system plugins for a visible window
   libqt6sql6-sqlite libqt6sql6-mysql qt6-qpa-plugins
+  # run: Qt's Turkish texts for its own file-open dialog, where the desktop
+  # has none of its own
+  qt6-translations-l10n
   # run.sh: simulator/start-demo.sh adds the demo terminal rows with sqlite3
   sqlite3
   # tests: nm -D reads the stand-in libraries' exported names; MariaDB tests
@@ -46,8 +49,9 @@ packages=(
   xdotool imagemagick
   # the operator's guide in HTML (scripts/render-guide.sh, run by
   # build-guide.sh and the guide tests): Sphinx with MyST under Debian's
-  # /usr/bin/python3; the search test opens it in a headless Chromium
-  python3-sphinx python3-myst-parser chromium
+  # /usr/bin/python3; the search test opens it in a headless Chromium, prints
+  # the printable page to PDF there and reads each sheet with pdftotext
+  python3-sphinx python3-myst-parser chromium poppler-utils
   # the formatting check (scripts/check-format.sh, run by CI)
   clang-format git
 )

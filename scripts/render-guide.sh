@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders the operator's guide to HTML with Sphinx and MyST (Debian's
-# python3-sphinx and python3-myst-parser; docs/kilavuz/conf.py says how):
+# python3-sphinx and python3-myst-parser; docs/kilavuz/conf.py says how),
+# as pages and as one printable page (kilavuz-tek-sayfa.html, beside them),
+# each carrying the program's version from CMakeLists.txt:
 #
 #   render-guide.sh SRC_DIR PICTURES_DIR OUT_DIR
 #
@@ -40,13 +42,26 @@ cp -r "$pictures"/. "$work/src/resimler/"
 # -W: a warning fails; -n: every reference must resolve; -E: no old state.
 # The message index takes the windows' message boxes from the program's
 # sources beside this script, so that none goes unexplained.
-export MERIDOX_GUI_SOURCE="${MERIDOX_GUI_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)/gui}"
-# Its messages name the pages in SRC_DIR, not in the copy.
+root=$(cd "$(dirname "$0")/.." && pwd)
+export MERIDOX_GUI_SOURCE="${MERIDOX_GUI_SOURCE:-$root/gui}"
+# The version set once in CMakeLists.txt, on every page.
+MERIDOX_VERSION=$(sed -n 's/^project(Meridox VERSION \([^ )]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$MERIDOX_VERSION" ] || { echo "render-guide.sh: no version in $root/CMakeLists.txt" >&2; exit 1; }
+export MERIDOX_VERSION
+# Its messages name the pages in SRC_DIR, not in the copy. The printable
+# page comes from the same pages as read for the HTML (the doctrees), so the
+# two never differ.
 status=0
-LC_ALL=C.UTF-8 /usr/bin/python3 -m sphinx -b html -W -n -E -q --keep-going \
-  -d "$work/doctrees" "$work/src" "$work/html" 2>"$work/messages" || status=$?
-sed "s|$work/src/|$src/|g" "$work/messages" >&2
-[ "$status" = 0 ] || { echo "render-guide.sh: the guide has faults (above)" >&2; exit 1; }
+for builder in html singlehtml; do
+  fresh=-E
+  [ "$builder" = html ] || fresh=
+  LC_ALL=C.UTF-8 /usr/bin/python3 -m sphinx -b "$builder" -W -n ${fresh:+"$fresh"} -q --keep-going \
+    -d "$work/doctrees" "$work/src" "$work/$builder" 2>"$work/messages" || status=$?
+  sed "s|$work/src/|$src/|g" "$work/messages" >&2
+  [ "$status" = 0 ] || { echo "render-guide.sh: the guide has faults (above)" >&2; exit 1; }
+done
+# The printable page beside the pages: its pictures and styles are theirs.
+mv "$work/singlehtml/index.html" "$work/html/kilavuz-tek-sayfa.html"
 rm -f "$work/html/.buildinfo"
 rm -rf "$out.old"
 if [ -e "$out" ]; then mv "$out" "$out.old"; fi

@@ -1,5 +1,6 @@
 // Backup, restores and single records of the enrollment window against the
 // fake terminal: the exact calls, questions, status texts and list lines.
+#include <QLabel>
 #include <QTest>
 #include <cstring>
 
@@ -66,6 +67,19 @@ void RecordSends() {
 class TestEnrolBackup : public QObject {
   Q_OBJECT
  private slots:
+  // The clear-first box's caption is read whole, not cut at the column's
+  // edge.
+  void clearFirstCaptionShownWhole() {
+    EnrolProgram t;
+    const auto* caption = t.W().GroupBox7->findChild<QLabel*>(QStringLiteral("GroupBox7Caption"));
+    QVERIFY(caption);
+    QCOMPARE(caption->text(),
+             QStringLiteral("seçili ise cihazdaki tüm prm lari siler ve datadan yükler"));
+    QVERIFY(caption->heightForWidth(caption->width()) <= caption->height());
+    QVERIFY(caption->geometry().bottom() < t.W().CheckBox2->geometry().top());
+    QVERIFY(t.W().GroupBox7->rect().contains(t.W().CheckBox2->geometry()));
+  }
+
   void backupCopiesEveryItem() {
     EnrolProgram t;
     t.Store(5, 0, 0, QStringLiteral("eski"), Pattern(1680, 5));

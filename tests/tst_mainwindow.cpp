@@ -553,24 +553,35 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("page");
-    QTest::newRow("main window") << "frmgiris" << 0 << "index.html";
-    QTest::newRow("main window, all terminals") << "frmgiris" << 1 << "toplu-aktarim.html";
-    QTest::newRow("terminal editor") << "frmyeni" << -1 << "terminal-ekle.html";
-    QTest::newRow("bells") << "frmzil" << -1 << "zil-saatleri.html";
-    QTest::newRow("enrollment, backup") << "frmEnrol" << 0 << "yedek-yukle.html";
-    QTest::newRow("enrollment, single record") << "frmEnrol" << 1 << "tek-kayit-isimler.html";
-    QTest::newRow("enrollment, active/passive") << "frmEnrol" << 4 << "kullanici-yetki.html";
+    QTest::newRow("main window") << "frmgiris" << 0 << "ilk-calistirma.html#ana-pencere";
+    QTest::newRow("main window, all terminals") << "frmgiris" << 1 << "toplu-aktarim.html#adimlar";
+    QTest::newRow("terminal editor")
+        << "frmyeni" << -1 << "terminal-ekle.html#hangi-tipte-hangi-alanlar-onemli";
+    QTest::newRow("bells") << "frmzil" << -1 << "zil-saatleri.html#zil-saatleri";
+    QTest::newRow("enrollment, backup")
+        << "frmEnrol" << 0 << "yedek-yukle.html#parmak-izi-yedegi-almak";
+    QTest::newRow("enrollment, single record")
+        << "frmEnrol" << 1 << "tek-kayit-isimler.html#tek-bir-veriyle-calismak";
+    QTest::newRow("enrollment, one user")
+        << "frmEnrol" << 2 << "yedek-yukle.html#tek-bir-kullaniciyi-yuklemek";
+    QTest::newRow("enrollment, passwords")
+        << "frmEnrol" << 3 << "kullanici-yetki.html#sifre-degistirme-sekmesi";
+    QTest::newRow("enrollment, active/passive")
+        << "frmEnrol" << 4 << "kullanici-yetki.html#adimlar";
   }
   void helpKeyOpensTheWindowsPage() {
     QFETCH(QString, window);
     QFETCH(int, tab);
     QFETCH(QString, page);
-    QString source = page;
+    // The section's id is checked against the built guide by the test
+    // "guide" (check-guide.py); here the page's source.
+    const QString file = page.section(QLatin1Char('#'), 0, 0);
+    QString source = file;
     source.replace(QStringLiteral(".html"), QStringLiteral(".md"));
     QVERIFY2(QFileInfo::exists(QStringLiteral(MERIDOX_GUIDE_SOURCE "/") + source),
              qPrintable(source));
     QTemporaryDir guide;
-    QVERIFY(QFile(guide.filePath(page)).open(QIODevice::WriteOnly));
+    QVERIFY(QFile(guide.filePath(file)).open(QIODevice::WriteOnly));
     QVERIFY(qputenv("MERIDOX_GUIDE_DIR", guide.path().toLocal8Bit()));
     const auto unset = qScopeGuard([] { qunsetenv("MERIDOX_GUIDE_DIR"); });
     TestProgram t;
@@ -583,7 +594,9 @@ class TestMainWindow : public QObject {
     QTest::keyClick(w, Qt::Key_F1);
     QCOMPARE(t.Dialogs->Shown.size(), 1);
     QCOMPARE(t.Dialogs->Shown.last().Kind, QStringLiteral("OpenUrl"));
-    QCOMPARE(t.Dialogs->Shown.last().Text, QUrl::fromLocalFile(guide.filePath(page)).toString());
+    QUrl url = QUrl::fromLocalFile(guide.filePath(file));
+    url.setFragment(page.section(QLatin1Char('#'), 1));
+    QCOMPARE(t.Dialogs->Shown.last().Text, url.toString());
   }
   // Without the guide the operator learns where it should be.
   void helpKeyWithoutTheGuide() {
@@ -595,9 +608,9 @@ class TestMainWindow : public QObject {
     t.Main().show();
     QVERIFY(QTest::qWaitForWindowActive(&t.Main()));
     QTest::keyClick(&t.Main(), Qt::Key_F1);
-    QCOMPARE(t.Shown(),
-             QStringList{QStringLiteral("Kullanım kılavuzu bulunamadı: ") +
-                         QDir::toNativeSeparators(guide.filePath(QStringLiteral("index.html")))});
+    QCOMPARE(t.Shown(), QStringList{QStringLiteral("Kullanım kılavuzu bulunamadı: ") +
+                                    QDir::toNativeSeparators(
+                                        guide.filePath(QStringLiteral("ilk-calistirma.html")))});
   }
 };
 

@@ -3,28 +3,45 @@
 # a copy of this folder with the pictures in resimler/, with warnings as
 # errors, so a link to a missing page, section or picture fails the build.
 #
-# Beyond what Sphinx does by itself, the guide keeps three things out of the
+# Beyond what Sphinx does by itself, the guide keeps these things out of the
 # pages' text, so the pages stay plain Markdown:
 # - the order of pages (page list, previous/next) is the order of index.md's
 #   links; a page that index.md does not link is an error, as before;
 # - every section heading is an entry of the index ("Dizin"), besides the
-#   glossary's terms;
+#   glossary's terms and the words operators look for (dizin.txt, each at
+#   the section that answers it);
 # - the message index (mesajlar.md) is made from the pages' tables of
 #   messages and from the windows' message boxes (gui/, each under the
 #   sections that quote it), so it follows the pages and the program; a box
-#   text that no page quotes fails the build.
+#   text that no page quotes fails the build. The search knows each message
+#   as a whole (an entry of the search index, not of the Dizin, at each
+#   section that explains it), so searching a message's text lists those
+#   sections first.
+# The program's version (MERIDOX_VERSION, which render-guide.sh reads from
+# CMakeLists.txt) is in every page's footer, and on paper at the foot of
+# every sheet.
+import functools
 import os
 import re
 
 from docutils import nodes
 from sphinx import addnodes
+from sphinx.builders.singlehtml import SingleFileHTMLBuilder
+from sphinx.transforms import SphinxTransform
+from sphinx.util.nodes import inline_all_toctrees
 from sphinx.util import logging
 
 logger = logging.getLogger(__name__)
 
 project = "Meridox Kullanım Kılavuzu"
-html_title = project
+release = version = os.environ.get("MERIDOX_VERSION", "")
+if not release:
+    raise RuntimeError("MERIDOX_VERSION is not set: render the guide with scripts/render-guide.sh")
+html_title = f"{project} ({release})"
 language = "tr"
+# Turkish for what Sphinx's own catalog and the theme leave in English.
+locale_dirs = ["locale"]
+templates_path = ["_templates"]
 root_doc = "index"
 extensions = ["myst_parser"]
 source_suffix = {".md": "markdown"}
@@ -37,13 +54,20 @@ myst_enable_extensions = ["deflist"]
 smartquotes = False
 
 html_theme = "alabaster"
-html_theme_options = {"show_relbars": True, "fixed_sidebar": True, "page_width": "1100px"}
-html_sidebars = {"**": ["about.html", "searchbox.html", "navigation.html", "relations.html"]}
+html_theme_options = {"show_relbars": True, "fixed_sidebar": True, "page_width": "1100px",
+                      "show_powered_by": False, "description": f"Meridox {release}",
+                      # Below the page list: neither is a page of it, and
+                      # the printable page has no index of its own.
+                      "extra_nav_links": {"Dizin": "genindex.html",
+                                          "Kılavuzun tamamı tek sayfada": "kilavuz-tek-sayfa.html"}}
+# Previous and next stand above and below each page (show_relbars).
+html_sidebars = {"**": ["about.html", "searchbox.html", "navigation.html"]}
 html_static_path = ["kilavuz.css"]
 html_css_files = ["kilavuz.css"]
 html_copy_source = False
 html_show_sourcelink = False
 html_show_sphinx = False
+html_show_copyright = False
 # The same pages give the same bytes: no date on them.
 html_last_updated_fmt = None
 
@@ -151,7 +175,10 @@ def box_messages(gui):
     return sorted(texts)
 
 
-def message_index(srcdir, gui, warn):
+def explained_messages(srcdir, gui, warn):
+    """{message as shown: [(page, shown section, anchor)]}: each message of
+    the pages' tables and each text of the windows' message boxes, with the
+    sections that explain it."""
     by_message = {}
     # A section's title alone, or with its page's where several pages have a
     # section of that title ("Adımlar").
@@ -162,11 +189,10 @@ def message_index(srcdir, gui, warn):
             pages_of.setdefault(section, set()).add(page)
 
     def add(message, page, section, anchor):
-        links = by_message.setdefault(message, [])
+        places = by_message.setdefault(message, [])
         shown = section if len(pages_of.get(section, ())) < 2 else f"{titles[page]}: {section}"
-        link = f"[{shown}]({page}.md#{anchor})"
-        if link not in links:
-            links.append(link)
+        if (page, shown, anchor) not in places:
+            places.append((page, shown, anchor))
 
     for entry in table_messages(srcdir):
         add(*entry)
@@ -208,32 +234,202 @@ def message_index(srcdir, gui, warn):
             continue
         for page, section, anchor in sections[:3]:
             add(shown, page, section, anchor)
+    return by_message
+
+
+def message_index(messages):
+    """The message index's list: each message with links to its sections."""
     out = [""]
-    for message in sorted(by_message, key=turkish_key):
-        out.append(f"- {message} — {', '.join(by_message[message])}")
+    for message in sorted(messages, key=turkish_key):
+        links = [f"[{shown}]({page}.md#{anchor})" for page, shown, anchor in messages[message]]
+        out.append(f"- {message} — {', '.join(links)}")
     return "\n".join(out) + "\n"
+
+
+def plain_message(message):
+    """A message as the operator sees it on screen: without the quotes,
+    code marks and escapes the pages write around it."""
+    text = re.sub(r"\\(.)", r"\1", message.strip())
+    text = re.sub(r"^\((?:Linux|Windows)\)\s*", "", text)
+    return text.strip().strip('"`').strip()
+
+
+def operator_words(srcdir):
+    """[(word, page, anchor)] of dizin.txt: "word | page.md#anchor"."""
+    words = []
+    with open(os.path.join(srcdir, "dizin.txt"), encoding="utf-8") as fh:
+        for number, line in enumerate(fh, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            found = re.fullmatch(r"(.+?)\s*\|\s*([\w-]+)\.md#(\S+)", line)
+            if not found:
+                raise RuntimeError(f"dizin.txt:{number}: not 'word | page.md#anchor'")
+            words.append(found.groups())
+    return words
+
+
+def gui_source():
+    return os.environ.get("MERIDOX_GUI_SOURCE", "")
 
 
 def on_source_read(app, docname, source):
     if docname == root_doc:
-        pages = page_order(app.srcdir) + ["genindex"]
+        pages = page_order(app.srcdir)
         source[0] += "\n```{toctree}\n:hidden:\n\n" + "\n".join(pages) + "\n```\n"
     elif docname == "mesajlar":
-        gui = os.environ.get("MERIDOX_GUI_SOURCE", "")
-        source[0] += message_index(app.srcdir, gui, lambda text: logger.warning(text, location=docname))
+        warn = lambda text: logger.warning(text, location=docname)
+        source[0] += message_index(explained_messages(app.srcdir, gui_source(), warn))
 
 
-def on_doctree_read(app, doctree):
-    # Each section in the index under its own title, pointing at the section.
-    for section in doctree.findall(nodes.section):
-        if not section["ids"] or not section.children:
+def anchored_sections(doctree):
+    """{MyST anchor ("page.md#slug"): section} of a page."""
+    return {s["myst-anchor"]: s for s in doctree.findall(nodes.section) if s.get("myst-anchor")}
+
+
+def index_text(title):
+    """A heading as an index entry: without quotes, so it stands under its
+    first letter ("No Open Comm": ... under N); "Terminal üreticisinin
+    kitaplıkları (Windows)" under "Terminal üreticisinin kitaplıkları", as
+    "Windows"."""
+    title = title.replace('"', "")
+    found = re.fullmatch(r"(.*\S) \(([^()]+)\)", title)
+    return f"{found.group(1)}; {found.group(2)}" if found else title
+
+
+def add_entries(section, texts):
+    entries = [("single", text, section["ids"][0], "", None) for text in texts]
+    section.insert(1, addnodes.index(entries=entries))
+
+
+class IndexSections(SphinxTransform):
+    """Each section in the index (Dizin) under its own title, and the
+    operator's words at the sections that answer them. A transform that runs
+    before Sphinx's domains collect the page's index entries (at 850)."""
+
+    default_priority = 840
+
+    def apply(self, **kwargs):
+        docname = self.env.docname
+        for section in self.document.findall(nodes.section):
+            if not section["ids"] or not section.children:
+                continue
+            add_entries(section, [index_text(section.children[0].astext())])
+        sections = anchored_sections(self.document)
+        for word, page, anchor in operator_words(self.env.srcdir):
+            if page != docname:
+                continue
+            section = sections.get(f"{page}.md#{anchor}")
+            if section is None:
+                logger.warning(f"dizin.txt: {word}: no section {page}.md#{anchor}", location=docname)
+            else:
+                add_entries(section, [word])
+
+
+@functools.lru_cache(maxsize=None)
+def searched_messages(srcdir, gui):
+    """explained_messages once for all pages; its faults are told at the
+    message index's page."""
+    return explained_messages(srcdir, gui, lambda text: None)
+
+
+def on_doctree_resolved(app, doctree, docname):
+    # After the index has been collected: entries that the search reads and
+    # the Dizin does not list (the program's messages are many, and listed
+    # on their own page). A message that is also an operator's word is
+    # found through that word's section alone.
+    words = {w.lower() for w, _, _ in operator_words(app.srcdir)}
+    sections = anchored_sections(doctree)
+    for message, places in searched_messages(app.srcdir, gui_source()).items():
+        text = plain_message(message)
+        if not text or text.lower() in words:
             continue
-        title = section.children[0].astext()
-        entry = addnodes.index(entries=[("single", title, section["ids"][0], "", None)])
-        section.insert(1, entry)
+        for page, _, anchor in places:
+            section = sections.get(f"{page}.md#{anchor}") if page == docname else None
+            if section is not None and section["ids"]:
+                add_entries(section, [text])
+
+
+# The search page's closing line is made with the count inside the text, so
+# Sphinx's catalogs never translate it.
+SEARCH_FINISHED = "`Search finished, found ${resultCount} page(s) matching the search query.`"
+SEARCH_FINISHED_TR = "`Arama bitti: aranan kelimelerin geçtiği ${resultCount} sayfa bulundu.`"
+
+
+def on_build_finished(app, exception):
+    if exception or app.builder.format != "html":
+        return
+    path = os.path.join(app.outdir, "_static", "searchtools.js")
+    if not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as fh:
+        script = fh.read()
+    if SEARCH_FINISHED not in script:
+        logger.warning(f"{path}: the search's closing line has changed; say it in Turkish again in conf.py")
+        return
+    with open(path, "w", encoding="utf-8") as fh:
+        fh.write(script.replace(SEARCH_FINISHED, SEARCH_FINISHED_TR))
+
+
+class PrintableGuide(SingleFileHTMLBuilder):
+    """Sphinx's one-page HTML, to be read beside the pages as
+    kilavuz-tek-sayfa.html: the pages keep the same section ids ("adimlar"
+    is on several), so on the one page each id gets its page's name in
+    front, and every link leads to its own page's section on that page."""
+
+    name = "singlehtml"
+
+    @staticmethod
+    def one_page_id(docname, id_):
+        return f"{docname}--{id_}"
+
+    def assemble_doctree(self):
+        tree = self.env.get_doctree(root_doc)
+        tree = inline_all_toctrees(self, set(), root_doc, tree, lambda text: text, [root_doc])
+        tree["docname"] = root_doc
+        self.env.resolve_references(tree, root_doc, self)
+        # After the references are resolved: a link within a page is then
+        # a refid (or "#id") of that page.
+        self.rename_ids(tree, root_doc)
+        self.fix_refuris(tree)
+        return tree
+
+    def rename_ids(self, node, docname):
+        for child in node.children:
+            if isinstance(child, addnodes.start_of_file):
+                self.rename_ids(child, child["docname"])
+                continue
+            if isinstance(child, nodes.Element):
+                child["ids"] = [self.one_page_id(docname, i) for i in child["ids"]]
+                if child.get("refid"):
+                    child["refid"] = self.one_page_id(docname, child["refid"])
+                # A link within its own page, resolved when the page was read.
+                uri = child.get("refuri", "") if isinstance(child, nodes.reference) else ""
+                if uri.startswith("#") and len(uri) > 1:
+                    child["refuri"] = "#" + self.one_page_id(docname, uri[1:])
+                if isinstance(child, addnodes.index):
+                    child["entries"] = [(e[0], e[1], self.one_page_id(docname, e[2]), *e[3:])
+                                        for e in child["entries"]]
+                self.rename_ids(child, docname)
+
+    def fix_refuris(self, tree):
+        # "index.html#document-PAGE" and "index.html#document-PAGE#ID" as
+        # get_target_uri and the resolved references give them.
+        for ref in tree.findall(nodes.reference):
+            uri = ref.get("refuri", "")
+            found = re.match(r"^[^#]*#document-([^#]+)(?:#(.+))?$", uri)
+            if found:
+                page, id_ = found.groups()
+                if id_:
+                    ref["refuri"] = "#" + self.one_page_id(page, id_)
+                else:  # the first page has no mark of its own: the top
+                    ref["refuri"] = "#" if page == root_doc else f"#document-{page}"
 
 
 def setup(app):
+    app.add_builder(PrintableGuide, override=True)
     app.connect("source-read", on_source_read)
-    app.connect("doctree-read", on_doctree_read)
+    app.add_transform(IndexSections)
+    app.connect("doctree-resolved", on_doctree_resolved)
+    app.connect("build-finished", on_build_finished)
     return {"parallel_read_safe": True}

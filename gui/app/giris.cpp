@@ -54,8 +54,9 @@ Tfrmgiris::Tfrmgiris() {
                 {mnuParmakizleriniSil, mnuTumVerileriAl, mnuTumVerileriAlSil, mnuParmakYuzSil});
   Session().AddConnectionWatcher(this, [this](bool) { ShowConnectionState(); });
   InstallGuideKey(*this, [this] {
-    return PageControl1->currentWidget() == TabSheet2 ? QStringLiteral("toplu-aktarim.html")
-                                                      : QStringLiteral("index.html");
+    return PageControl1->currentWidget() == TabSheet2
+               ? QStringLiteral("toplu-aktarim.html#adimlar")
+               : QStringLiteral("ilk-calistirma.html#ana-pencere");
   });
   ConnectAction(BitBtn4, &QPushButton::clicked, this, &Tfrmgiris::BitBtn4Click);
   ConnectAction(BitBtn5, &QPushButton::clicked, this, &Tfrmgiris::BitBtn5Click);

@@ -40,7 +40,7 @@ Tfrmzil::Tfrmzil(TBellSchedule& Schedule, QWidget* Parent) : QDialog(Parent), be
   BuildControls();
   // Nothing may start a bell command while another terminal action runs.
   LockWhileBusy(this, {Button1, Button2, BitBtn1});
-  InstallGuideKey(*this, [] { return QStringLiteral("zil-saatleri.html"); });
+  InstallGuideKey(*this, [] { return QStringLiteral("zil-saatleri.html#zil-saatleri"); });
   ConnectAction(Button1, &QPushButton::clicked, this, &Tfrmzil::Button1Click);
   ConnectAction(Button2, &QPushButton::clicked, this, &Tfrmzil::Button2Click);
   ConnectAction(BitBtn1, &QPushButton::clicked, this, &Tfrmzil::BitBtn1Click);

@@ -67,10 +67,11 @@ void TfrmEnrol::ConnectHandlers() {
   // records, passwords and the active/passive switches.
   InstallGuideKey(*this, [this] {
     QWidget* tab = PageControl1->currentWidget();
-    if (tab == TabSheet2) return QStringLiteral("tek-kayit-isimler.html");
-    if (tab == TabSheet4 || tab == TabSheet5 || tab == TabSheet6)
-      return QStringLiteral("kullanici-yetki.html");
-    return QStringLiteral("yedek-yukle.html");
+    if (tab == TabSheet2) return QStringLiteral("tek-kayit-isimler.html#tek-bir-veriyle-calismak");
+    if (tab == TabSheet3) return QStringLiteral("yedek-yukle.html#tek-bir-kullaniciyi-yuklemek");
+    if (tab == TabSheet4) return QStringLiteral("kullanici-yetki.html#sifre-degistirme-sekmesi");
+    if (tab == TabSheet5 || tab == TabSheet6) return QStringLiteral("kullanici-yetki.html#adimlar");
+    return QStringLiteral("yedek-yukle.html#parmak-izi-yedegi-almak");
   });
 }
 

@@ -31,7 +31,8 @@ Tfrmyeni::Tfrmyeni(QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("frmyeni"));
   frmyeni = this;
   BuildControls();
-  InstallGuideKey(*this, [] { return QStringLiteral("terminal-ekle.html"); });
+  InstallGuideKey(
+      *this, [] { return QStringLiteral("terminal-ekle.html#hangi-tipte-hangi-alanlar-onemli"); });
   // Only the operator's pick runs the reaction: the main window selects
   // items with setCurrentIndex, which does not emit 'activated'.
   ConnectAction(ComboBox1, &QComboBox::activated, this, &Tfrmyeni::ComboBox1Change);

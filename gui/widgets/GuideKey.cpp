@@ -42,11 +42,15 @@ QString GuideFolder() {
 }
 
 void OpenGuidePage(const QString& Page) {
-  const QString path = GuideFolder() + QLatin1Char('/') + (Page.isEmpty() ? kIndex : Page);
+  const QString file = Page.section(QLatin1Char('#'), 0, 0);
+  const QString section = Page.section(QLatin1Char('#'), 1);
+  const QString path = GuideFolder() + QLatin1Char('/') + (file.isEmpty() ? kIndex : file);
+  QUrl url = QUrl::fromLocalFile(path);
+  if (!section.isEmpty()) url.setFragment(section);
   QString problem;
   if (!QFileInfo(path).isFile())
     problem = QStringLiteral("Kullanım kılavuzu bulunamadı: %1");
-  else if (!Dlg().OpenUrl(QUrl::fromLocalFile(path)))
+  else if (!Dlg().OpenUrl(url))
     problem = QStringLiteral("Kullanım kılavuzu açılamadı: %1");
   if (!problem.isEmpty())
     Dlg().MessageBox(problem.arg(QDir::toNativeSeparators(path)), QStringLiteral("UYARI"),

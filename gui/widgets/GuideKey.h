@@ -8,8 +8,10 @@
 
 class QWidget;
 
-// Puts F1 on Window: Page names the guide's page ("zil-saatleri.html") for
-// what the window shows at that moment.
+// Puts F1 on Window: Page names the guide's page and the section on it
+// ("terminal-ekle.html#hangi-tipte-hangi-alanlar-onemli", the section's id
+// in the built guide) for what the window shows at that moment. The guide's
+// test checks that every such section is in the guide.
 void InstallGuideKey(QWidget& Window, std::function<QString()> Page);
 
 // The folder of the built guide: MERIDOX_GUIDE_DIR when set, else kilavuz/
@@ -17,5 +19,6 @@ void InstallGuideKey(QWidget& Window, std::function<QString()> Page);
 // package's guide seen from the program's folder (InstallLayout.h).
 QString GuideFolder();
 
-// Opens Page of the guide, or tells the operator why it cannot.
+// Opens Page of the guide (at its section, after a '#'), or tells the
+// operator why it cannot.
 void OpenGuidePage(const QString& Page);

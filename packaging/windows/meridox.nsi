@@ -34,6 +34,7 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 !define DEMO_SHORTCUT "${APP} (deneme terminalleri)"
 !define GUIDE_SHORTCUT "Kullanım Kılavuzu"
+!define PRINTABLE_SHORTCUT "Kullanım Kılavuzu (yazdırmak için)"
 
 Name "${APP} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -107,6 +108,10 @@ Section "${APP}" SecMain
   ; The guide opens in the user's browser, as F1 opens it.
   CreateShortcut "$SMPROGRAMS\${APP}\${GUIDE_SHORTCUT}.lnk" "$INSTDIR\kilavuz\index.html" "" \
     "" 0 SW_SHOWNORMAL "" "Meridox'un resimli kullanım kılavuzu"
+  ; The whole guide on one page, to print (each sheet names the version).
+  CreateShortcut "$SMPROGRAMS\${APP}\${PRINTABLE_SHORTCUT}.lnk" \
+    "$INSTDIR\kilavuz\kilavuz-tek-sayfa.html" "" "" 0 SW_SHOWNORMAL "" \
+    "Meridox kullanım kılavuzunun tamamı tek sayfada, yazdırmak için"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${APP}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -125,6 +130,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${APP}\${APP}.lnk"
   Delete "$SMPROGRAMS\${APP}\${DEMO_SHORTCUT}.lnk"
   Delete "$SMPROGRAMS\${APP}\${GUIDE_SHORTCUT}.lnk"
+  Delete "$SMPROGRAMS\${APP}\${PRINTABLE_SHORTCUT}.lnk"
   RMDir "$SMPROGRAMS\${APP}"
 
   !include "${FILES}\uninstall-files.nsh"

@@ -79,7 +79,7 @@ step "silent install of $(basename "$setup")"
 "$server" -w
 for f in meridox.exe meridox.com meridox-demo.exe vterminal.exe sdkhost-x86_64.exe \
   stand-in/FK623Attend.dll Data.mdb Log.mdb demo/Data.mdb kilavuz/index.html \
-  kilavuz/_static/kilavuz.css kilavuz/search.html uninstall.exe; do
+  kilavuz/_static/kilavuz.css kilavuz/search.html kilavuz/kilavuz-tek-sayfa.html uninstall.exe; do
   [ -f "$program/$f" ] || fail "not installed: $f"
 done
 
@@ -104,13 +104,16 @@ if [ -e "$program/veri.txt" ] || [ -e "$program/Settings.ini" ]; then
 fi
 
 step "Start-menu shortcuts"
-for lnk in "Meridox.lnk" "Meridox (deneme terminalleri).lnk" "Kullanım Kılavuzu.lnk"; do
+for lnk in "Meridox.lnk" "Meridox (deneme terminalleri).lnk" "Kullanım Kılavuzu.lnk" \
+  "Kullanım Kılavuzu (yazdırmak için).lnk"; do
   [ -f "$menu/$lnk" ] || fail "no shortcut $lnk in $menu"
 done
 grep -qa 'meridox-demo.exe' "$menu/Meridox (deneme terminalleri).lnk" ||
   fail "the demo shortcut does not start meridox-demo.exe"
 grep -qa 'kilavuz\\index.html' "$menu/Kullanım Kılavuzu.lnk" ||
   fail "the guide's shortcut does not open kilavuz\\index.html"
+grep -qa 'kilavuz\\kilavuz-tek-sayfa.html' "$menu/Kullanım Kılavuzu (yazdırmak için).lnk" ||
+  fail "the printable guide's shortcut does not open kilavuz\\kilavuz-tek-sayfa.html"
 ls "$program"/kilavuz/_images/*.png >/dev/null 2>&1 || fail "the guide has no pictures"
 
 step "uninstall key"

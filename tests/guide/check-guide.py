@@ -10,11 +10,21 @@
 - so is every picture kept in GUIDE_SRC/resimler/ (the Windows installer's,
   which the Linux build cannot make);
 - every window class of GUI_SRC (a class derived directly from QDialog,
-  QMainWindow or QWidget) has at least one picture in resimler.txt.
+  QMainWindow or QWidget) has at least one picture in resimler.txt;
+- the index (genindex.html) lists every section heading of every page and
+  every word of GUIDE_SRC/dizin.txt;
+- every page carries the program's version (from CMakeLists.txt), no page
+  carries the tools' credit line or the English texts Sphinx and its theme
+  would leave, and the search says its closing line in Turkish;
+- the printable page (kilavuz-tek-sayfa.html) holds every page of the guide
+  and the version;
+- every page and section of the guide that the windows open with F1 (a
+  "page.html#id" in GUI_SRC) is in HTML_DIR.
 
 Prints every fault, one a line, and ends with status 1 when there is one.
 """
 
+import html
 import os
 import re
 import sys
@@ -22,6 +32,13 @@ from html.parser import HTMLParser
 from urllib.parse import unquote, urlsplit
 
 PICTURES = "_images"
+PRINTABLE = "kilavuz-tek-sayfa.html"
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# What Sphinx and the alabaster theme write in English where the guide has
+# its own Turkish, and the theme's credit line.
+ENGLISH = ("Powered by", "Alabaster", "Related Topics", "Documentation overview",
+           "Previous document", "Next document", "Permalink to this", "Searching for multiple words",
+           "Page source", "Quick search")
 WINDOW_CLASS = re.compile(r"^\s*class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:QDialog|QMainWindow|QWidget)\b",
                           re.MULTILINE)
 
@@ -99,6 +116,104 @@ def window_classes(gui_src):
     return classes
 
 
+def program_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as fh:
+        found = re.search(r"^project\(Meridox VERSION ([^ )]+)", fh.read(), re.MULTILINE)
+    if not found:
+        raise SystemExit("CMakeLists.txt: no project(Meridox VERSION ...)")
+    return found.group(1)
+
+
+def page_text(html_dir, page):
+    with open(os.path.join(html_dir, page), encoding="utf-8") as fh:
+        return fh.read()
+
+
+def headings(text):
+    """The section headings of a page's body, as shown."""
+    body = text[text.find('<div class="body"'):]
+    found = re.findall(r"<h[1-6]>(.*?)<a class=\"headerlink\"", body, re.DOTALL)
+    return [html.unescape(re.sub(r"<[^>]+>", "", h)).strip() for h in found]
+
+
+def index_entries(text):
+    """The entries of genindex.html, as shown (a sub-entry under its entry)."""
+    found = re.findall(r"<li>(?:<a href=\"[^\"]*\">)?([^<]+)", text)
+    return {html.unescape(e).strip() for e in found}
+
+
+def check_index(guide_src, html_dir, pages, faults):
+    entries = index_entries(page_text(html_dir, "genindex.html"))
+    wanted = {}
+    for page in sorted(pages):
+        if page in ("genindex.html", "search.html", PRINTABLE):
+            continue
+        for heading in headings(page_text(html_dir, page)):
+            # Listed without its quotes.
+            wanted.setdefault(heading.replace('"', ""), page)
+    with open(os.path.join(guide_src, "dizin.txt"), encoding="utf-8") as fh:
+        for line in fh:
+            if line.strip() and not line.startswith("#"):
+                wanted.setdefault(line.split("|")[0].strip(), "dizin.txt")
+    for entry, where in sorted(wanted.items()):
+        # "Name (Windows)" is listed as "Windows" under "Name".
+        qualified = re.fullmatch(r"(.*\S) \(([^()]+)\)", entry)
+        listed = entry in entries or (qualified and set(qualified.groups()) <= entries)
+        if not listed:
+            faults.append(f"genindex.html: no entry \"{entry}\" ({where})")
+    return len(entries)
+
+
+def check_pages(html_dir, pages, version, faults):
+    shown = f"Meridox {version}"
+    for page in sorted(pages):
+        text = page_text(html_dir, page)
+        if shown not in text:
+            faults.append(f"{page}: the version \"{shown}\" is not on the page")
+        for english in ENGLISH:
+            if english in text:
+                faults.append(f"{page}: \"{english}\" on the page")
+    search = os.path.join(html_dir, "_static", "searchtools.js")
+    with open(search, encoding="utf-8") as fh:
+        if "Search finished" in fh.read():
+            faults.append(f"{search}: the search's closing line is in English")
+    if PRINTABLE not in pages:
+        faults.append(f"{html_dir}: no printable page {PRINTABLE}")
+        return
+    printable = page_text(html_dir, PRINTABLE)
+    for page in sorted(pages):
+        if page in ("genindex.html", "search.html", PRINTABLE):
+            continue
+        titles = headings(page_text(html_dir, page))
+        # The pages' titles are headings of the one page, a level lower.
+        if titles and f">{html.escape(titles[0], quote=False)}<a class=\"headerlink\"" not in printable:
+            faults.append(f"{PRINTABLE}: the page \"{titles[0]}\" ({page}) is not in it")
+
+
+GUIDE_PAGE = re.compile(r'"([a-z0-9-]+\.html)(?:#([^"]+))?"')
+
+
+def check_help_pages(gui_src, html_dir, pages, faults):
+    """The pages and sections F1 opens, as the windows' sources name them."""
+    asked = 0
+    for dirpath, _, files in os.walk(gui_src):
+        for f in sorted(files):
+            if not f.endswith(".cpp"):
+                continue
+            with open(os.path.join(dirpath, f), encoding="utf-8") as fh:
+                # What the window's F1 (InstallGuideKey) hands over.
+                keys = re.findall(r"InstallGuideKey\(.*?\}\);", fh.read(), re.DOTALL)
+                for page, section in GUIDE_PAGE.findall("".join(keys)):
+                    asked += 1
+                    where = os.path.relpath(os.path.join(dirpath, f), gui_src)
+                    if page not in pages:
+                        faults.append(f"{where}: F1 opens {page}, which the guide does not have")
+                    elif section and section not in pages[page].ids:
+                        faults.append(f"{where}: F1 opens {page}#{section}, no such section")
+    if not asked:
+        faults.append(f"{gui_src}: no window opens a page of the guide")
+
+
 def main(argv):
     if len(argv) != 4:
         raise SystemExit("usage: check-guide.py GUIDE_SRC GUI_SRC HTML_DIR")
@@ -132,9 +247,15 @@ def main(argv):
     for cls in sorted(classes - pictured):
         faults.append(f"{cls}: a window of the program without a picture in resimler.txt")
 
+    version = program_version()
+    entries = check_index(guide_src, html_dir, pages, faults)
+    check_pages(html_dir, pages, version, faults)
+    check_help_pages(gui_src, html_dir, pages, faults)
+
     for fault in dict.fromkeys(faults):  # a link given twice on a page, once
         print(fault)
-    print(f"{len(pages)} pages, {len(pictures)} pictures, windows: {' '.join(sorted(classes))}")
+    print(f"{len(pages)} pages, {len(pictures)} pictures, {entries} index entries, "
+          f"version {version}, windows: {' '.join(sorted(classes))}")
     return 1 if faults else 0
 
 

@@ -7,7 +7,9 @@
 # itself fails on a link to a missing page, section or picture). Then
 # check-guide.py reads the HTML: every local link and picture leads
 # somewhere, every picture of resimler.txt is shown, every window of gui/
-# has a picture.
+# has a picture, the Dizin lists every heading and the words of dizin.txt,
+# every page carries the version and no English text of the tools, the
+# printable page holds every page, and every section F1 opens is there.
 set -euo pipefail
 build=$1
 root="$(cd "$(dirname "$0")/../.." && pwd)"

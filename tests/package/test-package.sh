@@ -59,7 +59,7 @@ done
 guide=./usr/share/doc/meridox/kilavuz
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 expected=("$guide/index.html" "$guide/_static/kilavuz.css" "$guide/search.html"
-  "$guide/searchindex.js" "$guide/genindex.html")
+  "$guide/searchindex.js" "$guide/genindex.html" "$guide/kilavuz-tek-sayfa.html")
 for md in "$root"/docs/kilavuz/*.md; do
   page=$(basename "$md" .md)
   expected+=("$guide/$page.html")
