@@ -10,8 +10,10 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
 #include <QThread>
+#include <optional>
 
 #include "AttendanceFixture.h"
 #include "ProgramCopy.h"
@@ -405,6 +407,50 @@ class TestDownloadLock : public QObject {
         QVERIFY(TDownloadLock::HolderText(folder.Path())
                     .contains(QStringLiteral("süreç %1").arg(QCoreApplication::applicationPid())));
       }
+    }
+    QCOMPARE(QFile::exists(name), held);
+  }
+
+  // A lock file naming this very process, as one left by a program killed
+  // with taskkill /F whose process number this run was given: taken over at
+  // once when nobody holds it; waited for when this process's own lock
+  // holds it, or another process holds the file.
+  void lockNamingThisProcess_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("left by a killed program of this number") << "none";
+    QTest::newRow("held by this process's own lock") << "own";
+    QTest::newRow("held open by another process") << "other";
+  }
+  void lockNamingThisProcess() {
+    QFETCH(QString, holder);
+    TestFolder folder;
+    const QString name = TDownloadLock::FileName(folder.Path());
+    std::optional<TDownloadLock> own;
+    THolder other;
+    if (holder == QLatin1String("own")) {
+      own.emplace(folder.Path(), [] {});
+      QVERIFY(own->Held());
+    } else {
+      // What this process's lock writes, as the killed program wrote it.
+      folder.WriteFile(QStringLiteral("download.lock"),
+                       QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                           QCoreApplication::applicationName().toUtf8() + '\n' +
+                           QSysInfo::machineHostName().toUtf8() + '\n' +
+                           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n');
+      if (holder == QLatin1String("other")) QVERIFY(other.HoldFile(name));
+    }
+    const QByteArray lock = folder.ReadFile(QStringLiteral("download.lock"));
+    const bool held = holder != QLatin1String("none");
+    QElapsedTimer timer;
+    timer.start();
+    bool waited = false;
+    {
+      TDownloadLock taker(
+          folder.Path(), [&] { waited = true; },
+          [&] { return timer.elapsed() > (held ? 1000 : 20000); });
+      QCOMPARE(taker.Held(), !held);
+      QCOMPARE(waited, held);
+      if (held) QCOMPARE(folder.ReadFile(QStringLiteral("download.lock")), lock);
     }
     QCOMPARE(QFile::exists(name), held);
   }
