@@ -214,6 +214,21 @@ void InstallProgram(const TestFolder& Folder) {
   QVERIFY(CopyProgram(kProgram, Folder.Path()));
 }
 
+// A terminal row the command line fails on at once, with no library and no
+// connection (its machine number is no number): a download over it takes
+// the lock and runs to its totals; over no terminal it would end before.
+const QString kBadRow = QStringLiteral("Bozuk Satır");
+void AddBadRow(TestFolder& Folder) {
+  Folder.AddTerminal(kBadRow, QStringLiteral("x"), QStringLiteral("usb"));
+}
+// What a download over that row alone prints.
+void VerifyBadRowRun(const QString& Out) {
+  QVERIFY2(Out.startsWith(kBadRow + QStringLiteral(": HATA - ")), qPrintable(Out));
+  QVERIFY2(
+      Out.endsWith(QStringLiteral("\nİşlem tamamlandı. Terminal: 1, Hatalı: 1, Toplam Kayıt: 0\n")),
+      qPrintable(Out));
+}
+
 struct TRun {
   int Exit = -1;
   QString Out, Err;
@@ -297,6 +312,7 @@ class TestDownloadLock : public QObject {
     QFETCH(QString, holder);
     TestProgram t;
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     THolder live;
     const QString name = TDownloadLock::FileName(t.Folder.Path());
     if (holder == QLatin1String("foreign")) {
@@ -330,8 +346,8 @@ class TestDownloadLock : public QObject {
 
   // A lock whose program was killed here, or whose program on another
   // computer has not refreshed it for longer than the stale time, is taken
-  // over at once: the run goes on (no terminal in the list here) and
-  // leaves no lock behind.
+  // over at once: the run goes on (to a terminal row that fails at once)
+  // and leaves no lock behind.
   void commandLineTakesOverALockLeftBehind_data() {
     QTest::addColumn<bool>("foreign");
     QTest::newRow("program killed with kill -9 on this computer") << false;
@@ -341,6 +357,7 @@ class TestDownloadLock : public QObject {
     QFETCH(bool, foreign);
     TestProgram t;
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     THolder holder;
     if (foreign) {
       WriteForeignLock(t.Folder, 6 * 60);
@@ -350,10 +367,9 @@ class TestDownloadLock : public QObject {
     }
     QVERIFY(QFile::exists(TDownloadLock::FileName(t.Folder.Path())));
     const TRun run = RunCommandLine(t.Folder, {"--download-all", "--lock-wait", "60"});
-    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Exit, 1);
     QVERIFY2(run.Ms < 30000, qPrintable(QString::number(run.Ms)));
-    QCOMPARE(run.Out,
-             QStringLiteral("İşlem tamamlandı. Terminal: 0, Hatalı: 0, Toplam Kayıt: 0\n"));
+    VerifyBadRowRun(run.Out);
     QCOMPARE(run.Err, QString());
     QVERIFY(!QFile::exists(TDownloadLock::FileName(t.Folder.Path())));
   }
@@ -713,9 +729,10 @@ class TestDownloadLock : public QObject {
     QFETCH(QByteArray, written);
     Connected t;
     InstallProgram(t.Folder);
-    // The command line works on every listed terminal: none here, the
-    // window's connection stays as it is.
+    // The command line works on every listed terminal: one that fails at
+    // once here, the window's connection stays as it is.
     ExecOn(t.Folder.File(QStringLiteral("Data.mdb")), QStringLiteral("delete from Terminal"));
+    AddBadRow(t.Folder);
     FakeSdk.Results[QStringLiteral("FK_LoadGeneralLogData")] = load;
     FakeSdk.LogRecords = Records(records);
     t.Folder.WriteFile(QStringLiteral("card.txt"), kCardFile);
@@ -739,9 +756,8 @@ class TestDownloadLock : public QObject {
 
     QVERIFY2(seen, qPrintable(t.Shown().join(QLatin1Char('|'))));
     QCOMPARE(run.Err, QString());
-    QCOMPARE(run.Out,
-             QStringLiteral("İşlem tamamlandı. Terminal: 0, Hatalı: 0, Toplam Kayıt: 0\n"));
-    QCOMPARE(run.Exit, 0);
+    VerifyBadRowRun(run.Out);
+    QCOMPARE(run.Exit, 1);
     // The closing message still comes before the terminal is enabled again.
     if (action == QLatin1String("BitBtn5")) {
       QVERIFY(!enabledAtClosing);

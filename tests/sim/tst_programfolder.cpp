@@ -300,9 +300,12 @@ class TestProgramFolder : public QObject {
     QCOMPARE(Tree(box.Root.path()), before);
   }
 
-  // Each command over an empty terminal list ends as before (status 0, the
-  // totals of no terminal) and says on standard error that nothing was
-  // tried, so a scheduled run that collects nothing is seen in its log.
+  // A check or a clock setting over an empty terminal list ends with status
+  // 0, the totals of no terminal, and says on standard error that nothing
+  // was tried. A download over none fails (status 2) with a line that says
+  // so and how a scheduled task finds the operator's terminals: a task run
+  // under another account, which finds empty databases of its own, must not
+  // show success every hour while nothing is collected.
   void emptyTerminalListIsTold_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("--download-all") << "--download-all";
@@ -319,6 +322,16 @@ class TestProgramFolder : public QObject {
     CreateDatabase(prog + "/Log.mdb", "Log");
 
     const TRun run = box.Run(prog + "/meridox", {command});
+    if (command == QLatin1String("--download-all")) {
+      QCOMPARE(run.Exit, 2);
+      QCOMPARE(run.Out, QString());
+      QCOMPARE(run.Err, "meridox: terminal listesi boş, hiçbir terminalden veri alınmadı: " + prog +
+                            "/Data.mdb. Zamanlanmış görev başka bir kullanıcı hesabıyla "
+                            "çalışıyorsa, görevi terminalleri ekleyen kullanıcının hesabıyla "
+                            "çalıştırın ya da --folder ile onun program klasörünü verin.\n");
+      QVERIFY(!QFileInfo::exists(prog + "/veri.txt"));
+      return;
+    }
     QCOMPARE(run.Exit, 0);
     // The check names the library in use first.
     const bool check = command == QLatin1String("--check");
