@@ -69,9 +69,11 @@ struct TBatchRequest {
 // further terminal starts, those in flight end their walks, and the error is
 // thrown (EInOutError), since every later terminal would meet it too; a file
 // that is there and no regular file is thrown before the lock is waited
-// for. A terminal whose disable cannot be noted in DevreDisi is not disabled
-// and fails on its own line; the batch goes on. Cancelling starts no further
-// terminal; those in flight end their walks and enable their terminals.
+// for, and one that does not open for appending (held by another program,
+// read-only) once the lock is held, before any terminal. A terminal whose
+// disable cannot be noted in DevreDisi is not disabled and fails on its own
+// line; the batch goes on. Cancelling starts no further terminal; those in
+// flight end their walks and enable their terminals.
 TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
                          const QList<TBatchTerminal>& Terminals, const TBatchRequest& Request,
                          TBatchReport& Report);
