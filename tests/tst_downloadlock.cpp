@@ -19,6 +19,7 @@
 #include "ProgramCopy.h"
 #include "attendance/DownloadLock.h"
 #include "common/Errors.h"
+#include "common/WindowsPath.h"
 
 // Last: its message-box macros name the same values as the dialogs seam's.
 #ifdef Q_OS_WIN
@@ -165,10 +166,10 @@ struct THolder {
 // open (on Windows without sharing its writes).
 bool SetModifiedAgo(const QString& File, int SecondsAgo) {
 #ifdef Q_OS_WIN
-  const HANDLE h =
-      CreateFileW(reinterpret_cast<const wchar_t*>(File.utf16()), FILE_WRITE_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const QString name = WindowsApiPath(File);
+  const HANDLE h = CreateFileW(WideChars(name), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // 100 ns steps since 1601.
   const qint64 since1601 =
@@ -594,6 +595,36 @@ class TestDownloadLock : public QObject {
       QTRY_VERIFY(SecondsSinceModified(name) < 60);
     }
     QVERIFY(!QFile::exists(TDownloadLock::FileName(folder.Path())));
+  }
+
+  // In a folder deeper than the 260 characters the Windows file calls take
+  // without the long-path prefix: a lock left behind is removed, the lock
+  // taken is kept fresh and let go again.
+  void lockInADeepFolder() {
+    TestFolder top;
+    QString folder = top.Path();
+    while (folder.size() <= 300) folder += QStringLiteral("derin-klasör-ığüşöç/");
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = TDownloadLock::FileName(folder);
+    {
+      QFile left(name);
+      QVERIFY(left.open(QIODevice::WriteOnly));
+      left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                 QCoreApplication::applicationName().toUtf8() + '\n' +
+                 QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    const auto every = TDownloadLock::RefreshEvery;
+    TDownloadLock::RefreshEvery = std::chrono::milliseconds(50);
+    {
+      bool waited = false;
+      TDownloadLock lock(folder, [&] { waited = true; });
+      TDownloadLock::RefreshEvery = every;
+      QVERIFY(lock.Held());
+      QVERIFY(!waited);
+      QVERIFY(SetModifiedAgo(name, 3600));
+      QTRY_VERIFY(SecondsSinceModified(name) < 60);
+    }
+    QVERIFY(!QFile::exists(name));
   }
 
   // Every way into the attendance files from the window waits for the lock
