@@ -136,6 +136,7 @@ grep -qF 'meridox: terminal listesi boş, hiçbir terminalden veri alınmadı: C
 [ ! -e "$drive/taze/Meridox/veri.txt" ] || fail "--download-all over no terminal wrote veri.txt"
 # The operator's folder, named: its terminal is tried.
 terminal_row "$data/Data.mdb" "Ana Kapı"
+# shellcheck disable=SC1003 # Windows' backslashes, not an escaped quote
 data_win='C:\users\'"$(basename "$user_dir")"'\AppData\Local\Meridox'
 status=0
 out="$(in_cmd "set LOCALAPPDATA=C:\taze&& cd /d C:\Program Files\Meridox&& meridox.com --download-all --folder $data_win")" ||
@@ -185,6 +186,7 @@ installed_sums="$(sums "$program" Data.mdb Log.mdb)"
 # It runs on as a copy of itself in the temporary folder: wait for it.
 "$server" -w
 # The databases beside the program may be an operator's: they stay.
+# shellcheck disable=SC2012 # names made by this script and the installer
 [ "$(ls -A "$program" | tr '\n' ' ')" = "Data.mdb Log.mdb " ] ||
   fail "the uninstaller left other than Data.mdb and Log.mdb: $(ls -A "$program")"
 [ "$(sums "$program" Data.mdb Log.mdb)" = "$installed_sums" ] ||
@@ -275,6 +277,7 @@ every_database_kept "installing over an earlier uninstaller"
 step "silent uninstall from $branch_win"
 in_cmd "cd /d $branch_win&& uninstall.exe /S" >/dev/null || fail "the uninstaller ended with status $?"
 "$server" -w
+# shellcheck disable=SC2012 # names made by this script and the installer
 [ "$(ls -A "$branch" | tr '\n' ' ')" = "Data.mdb Log.mdb Settings.ini veri.txt " ] ||
   fail "the uninstaller left other than the operator's files: $(ls -A "$branch")"
 [ -z "$(reg_value "$key" DisplayVersion)" ] || fail "the uninstall key is still there"
