@@ -5,6 +5,8 @@ find_program(MERIDOX_WINE NAMES wine64 HINTS /usr/lib/wine NO_CACHE)
 if(NOT MERIDOX_WINE)
   message(FATAL_ERROR "The Windows build runs its own steps under wine64: install wine64")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsManifest.cmake)
+
 # Every Windows program the build or ctest runs goes through wine-run.sh,
 # which holds the prefix and Wine's settings: no step depends on the
 # caller's environment.

@@ -11,9 +11,21 @@
 #include "common/Encoding.h"
 #include "common/Errors.h"
 #include "common/LibFunctions.h"
+#include "common/WindowsPath.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/BusyState.h"
 #include "widgets/ScriptedDialogs.h"
+
+namespace {
+// A folder under Root whose path passes 260 characters, the limit of the
+// Windows file calls without the long-path prefix.
+QString DeepFolder(const QString& Root) {
+  QString folder = Root;
+  for (int i = 0; folder.size() <= 300; ++i)
+    folder += QStringLiteral("/derin-klasör-%1-ığüşöç").arg(i);
+  return folder;
+}
+}  // namespace
 
 class TestCommon : public QObject {
   Q_OBJECT
@@ -161,14 +173,22 @@ class TestCommon : public QObject {
     QTest::addColumn<QByteArray>("before");  // "-": no file there
     QTest::addColumn<bool>("written");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("new") << QByteArray("-") << true << QByteArray("new\r\n");
-    QTest::newRow("one there is kept") << QByteArray("old") << false << QByteArray("old");
+    QTest::addColumn<bool>("deep");  // in a folder whose path passes 260 characters
+    QTest::newRow("new") << QByteArray("-") << true << QByteArray("new\r\n") << false;
+    QTest::newRow("one there is kept") << QByteArray("old") << false << QByteArray("old") << false;
+    QTest::newRow("new, deep folder") << QByteArray("-") << true << QByteArray("new\r\n") << true;
+    QTest::newRow("one there is kept, deep folder")
+        << QByteArray("old") << false << QByteArray("old") << true;
   }
   void newFileIsWholeOrAbsent() {
     QFETCH(QByteArray, before);
     QFETCH(bool, written);
     QFETCH(QByteArray, after);
-    QTemporaryDir dir;
+    QFETCH(bool, deep);
+    QTemporaryDir top;
+    const QString folder = deep ? DeepFolder(top.path()) : top.path();
+    QVERIFY(QDir().mkpath(folder));
+    const QDir dir(folder);
     const QString file = dir.filePath("note.txt");
     if (before != "-") {
       QFile f(file);
@@ -190,6 +210,41 @@ class TestCommon : public QObject {
       QVERIFY2(e.Text().startsWith(start) && e.Text().size() > start.size() + 1,
                qPrintable(e.Text()));
     }
+  }
+
+  // The form of a path for the program's own Windows file calls: absolute
+  // and network paths get the prefix that lifts the 260-character limit,
+  // cleaned, since the system then takes them as they are.
+  void windowsApiPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("api");
+    QTest::newRow("drive, forward slashes") << "C:/Meridox/veri.txt"
+                                            << "\\\\?\\C:\\Meridox\\veri.txt";
+    QTest::newRow("drive, backslashes") << "D:\\Şube Çıkış\\Data.mdb"
+                                        << "\\\\?\\D:\\Şube Çıkış\\Data.mdb";
+    QTest::newRow("dots and doubled separators") << "C:/a/./b//../c/download.lock"
+                                                 << "\\\\?\\C:\\a\\c\\download.lock";
+    QTest::newRow("above the root stays at it") << "C:/../x"
+                                                << "\\\\?\\C:\\x";
+    QTest::newRow("network folder") << "//server/share/meridox/veri.txt"
+                                    << "\\\\?\\UNC\\server\\share\\meridox\\veri.txt";
+    QTest::newRow("network folder, dots") << "\\\\server\\share\\a\\..\\veri.txt"
+                                          << "\\\\?\\UNC\\server\\share\\veri.txt";
+    QTest::newRow("prefixed already") << "\\\\?\\C:\\x\\..\\y"
+                                      << "\\\\?\\C:\\x\\..\\y";
+    QTest::newRow("device") << "\\\\.\\COM1"
+                            << "\\\\.\\COM1";
+    QTest::newRow("relative") << "yedek_K20/032024.txt"
+                              << "yedek_K20\\032024.txt";
+    const QString deep = DeepFolder(QStringLiteral("C:/Meridox")) + QStringLiteral("/veri.txt");
+    QTest::newRow("deeper than 260 characters")
+        << deep
+        << QStringLiteral("\\\\?\\") + QString(deep).replace(QLatin1Char('/'), QLatin1Char('\\'));
+  }
+  void windowsApiPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, api);
+    QCOMPARE(WindowsApiPath(path), api);
   }
 
   void guardShowsErrorAndRunsCleanup() {

@@ -10,13 +10,16 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
 #include <QThread>
+#include <optional>
 
 #include "AttendanceFixture.h"
 #include "ProgramCopy.h"
 #include "attendance/DownloadLock.h"
 #include "common/Errors.h"
+#include "common/WindowsPath.h"
 
 // Last: its message-box macros name the same values as the dialogs seam's.
 #ifdef Q_OS_WIN
@@ -163,10 +166,10 @@ struct THolder {
 // open (on Windows without sharing its writes).
 bool SetModifiedAgo(const QString& File, int SecondsAgo) {
 #ifdef Q_OS_WIN
-  const HANDLE h =
-      CreateFileW(reinterpret_cast<const wchar_t*>(File.utf16()), FILE_WRITE_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const QString name = WindowsApiPath(File);
+  const HANDLE h = CreateFileW(WideChars(name), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // 100 ns steps since 1601.
   const qint64 since1601 =
@@ -210,6 +213,21 @@ const QString kProgram = QStringLiteral("meridox");
 // it: the command line works in the folder it was started from.
 void InstallProgram(const TestFolder& Folder) {
   QVERIFY(CopyProgram(kProgram, Folder.Path()));
+}
+
+// A terminal row the command line fails on at once, with no library and no
+// connection (its machine number is no number): a download over it takes
+// the lock and runs to its totals; over no terminal it would end before.
+const QString kBadRow = QStringLiteral("Bozuk Satır");
+void AddBadRow(TestFolder& Folder) {
+  Folder.AddTerminal(kBadRow, QStringLiteral("x"), QStringLiteral("usb"));
+}
+// What a download over that row alone prints.
+void VerifyBadRowRun(const QString& Out) {
+  QVERIFY2(Out.startsWith(kBadRow + QStringLiteral(": HATA - ")), qPrintable(Out));
+  QVERIFY2(
+      Out.endsWith(QStringLiteral("\nİşlem tamamlandı. Terminal: 1, Hatalı: 1, Toplam Kayıt: 0\n")),
+      qPrintable(Out));
 }
 
 struct TRun {
@@ -295,6 +313,7 @@ class TestDownloadLock : public QObject {
     QFETCH(QString, holder);
     TestProgram t;
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     THolder live;
     const QString name = TDownloadLock::FileName(t.Folder.Path());
     if (holder == QLatin1String("foreign")) {
@@ -328,8 +347,8 @@ class TestDownloadLock : public QObject {
 
   // A lock whose program was killed here, or whose program on another
   // computer has not refreshed it for longer than the stale time, is taken
-  // over at once: the run goes on (no terminal in the list here) and
-  // leaves no lock behind.
+  // over at once: the run goes on (to a terminal row that fails at once)
+  // and leaves no lock behind.
   void commandLineTakesOverALockLeftBehind_data() {
     QTest::addColumn<bool>("foreign");
     QTest::newRow("program killed with kill -9 on this computer") << false;
@@ -339,6 +358,7 @@ class TestDownloadLock : public QObject {
     QFETCH(bool, foreign);
     TestProgram t;
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     THolder holder;
     if (foreign) {
       WriteForeignLock(t.Folder, 6 * 60);
@@ -348,10 +368,9 @@ class TestDownloadLock : public QObject {
     }
     QVERIFY(QFile::exists(TDownloadLock::FileName(t.Folder.Path())));
     const TRun run = RunCommandLine(t.Folder, {"--download-all", "--lock-wait", "60"});
-    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Exit, 1);
     QVERIFY2(run.Ms < 30000, qPrintable(QString::number(run.Ms)));
-    QCOMPARE(run.Out,
-             QStringLiteral("İşlem tamamlandı. Terminal: 0, Hatalı: 0, Toplam Kayıt: 0\n"));
+    VerifyBadRowRun(run.Out);
     QCOMPARE(run.Err, QString());
     QVERIFY(!QFile::exists(TDownloadLock::FileName(t.Folder.Path())));
   }
@@ -405,6 +424,50 @@ class TestDownloadLock : public QObject {
         QVERIFY(TDownloadLock::HolderText(folder.Path())
                     .contains(QStringLiteral("süreç %1").arg(QCoreApplication::applicationPid())));
       }
+    }
+    QCOMPARE(QFile::exists(name), held);
+  }
+
+  // A lock file naming this very process, as one left by a program killed
+  // with taskkill /F whose process number this run was given: taken over at
+  // once when nobody holds it; waited for when this process's own lock
+  // holds it, or another process holds the file.
+  void lockNamingThisProcess_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("left by a killed program of this number") << "none";
+    QTest::newRow("held by this process's own lock") << "own";
+    QTest::newRow("held open by another process") << "other";
+  }
+  void lockNamingThisProcess() {
+    QFETCH(QString, holder);
+    TestFolder folder;
+    const QString name = TDownloadLock::FileName(folder.Path());
+    std::optional<TDownloadLock> own;
+    THolder other;
+    if (holder == QLatin1String("own")) {
+      own.emplace(folder.Path(), [] {});
+      QVERIFY(own->Held());
+    } else {
+      // What this process's lock writes, as the killed program wrote it.
+      folder.WriteFile(QStringLiteral("download.lock"),
+                       QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                           QCoreApplication::applicationName().toUtf8() + '\n' +
+                           QSysInfo::machineHostName().toUtf8() + '\n' +
+                           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n');
+      if (holder == QLatin1String("other")) QVERIFY(other.HoldFile(name));
+    }
+    const QByteArray lock = folder.ReadFile(QStringLiteral("download.lock"));
+    const bool held = holder != QLatin1String("none");
+    QElapsedTimer timer;
+    timer.start();
+    bool waited = false;
+    {
+      TDownloadLock taker(
+          folder.Path(), [&] { waited = true; },
+          [&] { return timer.elapsed() > (held ? 1000 : 20000); });
+      QCOMPARE(taker.Held(), !held);
+      QCOMPARE(waited, held);
+      if (held) QCOMPARE(folder.ReadFile(QStringLiteral("download.lock")), lock);
     }
     QCOMPARE(QFile::exists(name), held);
   }
@@ -532,6 +595,36 @@ class TestDownloadLock : public QObject {
       QTRY_VERIFY(SecondsSinceModified(name) < 60);
     }
     QVERIFY(!QFile::exists(TDownloadLock::FileName(folder.Path())));
+  }
+
+  // In a folder deeper than the 260 characters the Windows file calls take
+  // without the long-path prefix: a lock left behind is removed, the lock
+  // taken is kept fresh and let go again.
+  void lockInADeepFolder() {
+    TestFolder top;
+    QString folder = top.Path();
+    while (folder.size() <= 300) folder += QStringLiteral("derin-klasör-ığüşöç/");
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = TDownloadLock::FileName(folder);
+    {
+      QFile left(name);
+      QVERIFY(left.open(QIODevice::WriteOnly));
+      left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                 QCoreApplication::applicationName().toUtf8() + '\n' +
+                 QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    const auto every = TDownloadLock::RefreshEvery;
+    TDownloadLock::RefreshEvery = std::chrono::milliseconds(50);
+    {
+      bool waited = false;
+      TDownloadLock lock(folder, [&] { waited = true; });
+      TDownloadLock::RefreshEvery = every;
+      QVERIFY(lock.Held());
+      QVERIFY(!waited);
+      QVERIFY(SetModifiedAgo(name, 3600));
+      QTRY_VERIFY(SecondsSinceModified(name) < 60);
+    }
+    QVERIFY(!QFile::exists(name));
   }
 
   // Every way into the attendance files from the window waits for the lock
@@ -667,9 +760,10 @@ class TestDownloadLock : public QObject {
     QFETCH(QByteArray, written);
     Connected t;
     InstallProgram(t.Folder);
-    // The command line works on every listed terminal: none here, the
-    // window's connection stays as it is.
+    // The command line works on every listed terminal: one that fails at
+    // once here, the window's connection stays as it is.
     ExecOn(t.Folder.File(QStringLiteral("Data.mdb")), QStringLiteral("delete from Terminal"));
+    AddBadRow(t.Folder);
     FakeSdk.Results[QStringLiteral("FK_LoadGeneralLogData")] = load;
     FakeSdk.LogRecords = Records(records);
     t.Folder.WriteFile(QStringLiteral("card.txt"), kCardFile);
@@ -693,9 +787,8 @@ class TestDownloadLock : public QObject {
 
     QVERIFY2(seen, qPrintable(t.Shown().join(QLatin1Char('|'))));
     QCOMPARE(run.Err, QString());
-    QCOMPARE(run.Out,
-             QStringLiteral("İşlem tamamlandı. Terminal: 0, Hatalı: 0, Toplam Kayıt: 0\n"));
-    QCOMPARE(run.Exit, 0);
+    VerifyBadRowRun(run.Out);
+    QCOMPARE(run.Exit, 1);
     // The closing message still comes before the terminal is enabled again.
     if (action == QLatin1String("BitBtn5")) {
       QVERIFY(!enabledAtClosing);

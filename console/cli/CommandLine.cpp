@@ -423,12 +423,6 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
     Err(QStringLiteral("Data dosyası okunamadı: %1").arg(e.Text()));
     return kExitUsage;
   }
-  // A run over no terminal succeeds, but a timer must not pass for a
-  // collection: whoever reads the log learns that nothing was tried.
-  if (terminals.isEmpty())
-    Err(QStringLiteral("terminal listesi boş, hiçbir terminalle işlem yapılmadı: %1")
-            .arg(QDir::toNativeSeparators(data)));
-
   // Downloading without the operator's options would leave the records
   // meant for veri2.txt out of it for good: the terminal counts them as
   // delivered. The other commands only need how many terminals at once.
@@ -441,6 +435,22 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
       return kExitUsage;
     }
   }
+  // A check over no terminal succeeds, but says that nothing was tried. A
+  // download over none fails: a scheduled task run under another account,
+  // which finds fresh databases of its own, would otherwise show success
+  // every hour while nothing is collected.
+  if (terminals.isEmpty() && Options.Command == TCommand::DownloadAll) {
+    Err(QStringLiteral(
+            "terminal listesi boş, hiçbir terminalden veri alınmadı: %1. Zamanlanmış görev "
+            "başka bir kullanıcı hesabıyla çalışıyorsa, görevi terminalleri ekleyen kullanıcının "
+            "hesabıyla çalıştırın ya da --folder ile onun program klasörünü verin.")
+            .arg(QDir::toNativeSeparators(data)));
+    return kExitUsage;
+  }
+  if (terminals.isEmpty())
+    Err(QStringLiteral("terminal listesi boş, hiçbir terminalle işlem yapılmadı: %1")
+            .arg(QDir::toNativeSeparators(data)));
+
   const int parallel = Options.Parallel > 0 ? Options.Parallel : options.Parallel;
 
   const QString hint = VendorLibraryHint(session.SdkChoice());

@@ -113,6 +113,14 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
     Report.Finished(totals);
     return totals;
   }
+  // Every file opens for appending before any terminal is disabled, as a
+  // single download does: one held by another program (a reader that shares
+  // no writing) or read-only would otherwise stop only the terminal writing
+  // it, while the others hand out their records into spools that cannot
+  // reach it. Throws the system's reason.
+  if (!Terminals.isEmpty()) {
+    const TAttendanceFiles opened(Request.AppPath, Request.SecondDataFile, Request.Today);
+  }
   const QString left = LeftSpoolsText(FinishLeftSpools(Request.AppPath));
   if (!left.isEmpty()) Report.Recovered(left);
 

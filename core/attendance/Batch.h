@@ -73,12 +73,14 @@ struct TBatchRequest {
 // further terminal starts, those in flight end their walks, and the error is
 // thrown (EInOutError), since every later terminal would meet it too; a file
 // that is there and no regular file is thrown before the lock is waited
-// for. Every terminal that ended still gets its Done and the totals are
-// Finished before the error goes out; after a merge that failed, the later
-// terminals' lines wait in their spool files for the next run. A terminal whose disable
-// cannot be noted in DevreDisi is not disabled
-// and fails on its own line; the batch goes on. Cancelling starts no further
-// terminal; those in flight end their walks and enable their terminals.
+// for, and one that does not open for appending (held by another program,
+// read-only) once the lock is held, before any terminal. Every terminal that
+// ended still gets its Done and the totals are Finished before the error
+// goes out; after a merge that failed, the later terminals' lines wait in
+// their spool files for the next run. A terminal whose disable cannot be
+// noted in DevreDisi is not disabled and fails on its own line; the batch
+// goes on. Cancelling starts no further terminal; those in flight end their
+// walks and enable their terminals.
 TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
                          const QList<TBatchTerminal>& Terminals, const TBatchRequest& Request,
                          TBatchReport& Report);

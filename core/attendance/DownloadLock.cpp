@@ -1,9 +1,11 @@
 #include "attendance/DownloadLock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QSysInfo>
 #include <condition_variable>
 #include <mutex>
@@ -72,6 +74,24 @@ bool HasEnded(const THolder& Holder) {
   return !lockfs::ProcessRunning(Holder.Pid);
 }
 
+// The lock files that this process's own locks hold, by their full names.
+std::mutex heldHereMutex;
+QStringList heldHere;
+
+QString HeldName(const QString& File) {
+  return QFileInfo(File).canonicalFilePath();
+}
+
+// A holder that names this very process although none of its own locks
+// holds the file: a program that had the same process number before, ended
+// without letting go (taskkill /F, kill -9), its number since given to us.
+// Windows gives numbers again soon.
+bool LeftByEarlierOfOurNumber(const THolder& Holder, const QString& File) {
+  if (Holder.Pid != QCoreApplication::applicationPid()) return false;
+  const std::lock_guard<std::mutex> lock(heldHereMutex);
+  return !heldHere.contains(HeldName(File));
+}
+
 enum class TFound {
   Removed,   // a lock left behind was removed, or the lock is gone: try again
   Settling,  // a lock naming nobody that may be just being made: look again
@@ -89,7 +109,13 @@ TFound RemoveLeftBehind(const QString& Name, std::chrono::milliseconds StaleAfte
   const bool stale = StaleAfter.count() > 0 && age > StaleAfter.count();
   bool mustKnow = false;
   if (const std::optional<THolder> holder = ReadHolder(Name)) {
-    if (!stale && !(OnThisComputer(*holder) && HasEnded(*holder))) return TFound::Held;
+    if (!stale && OnThisComputer(*holder) && LeftByEarlierOfOurNumber(*holder, Name)) {
+      // Only the file's native lock can still tell: none of our locks holds
+      // it, but another opening of it in this process might.
+      mustKnow = true;
+    } else if (!stale && !(OnThisComputer(*holder) && HasEnded(*holder))) {
+      return TFound::Held;
+    }
   } else if (!stale) {
     // Only a program of this computer can hold a file on its own disk, and
     // every one of them is asked through the file's native lock. A
@@ -194,9 +220,17 @@ TDownloadLock::TDownloadLock(const QString& AppPath, const std::function<void()>
     }
   }
   refresher_ = std::make_unique<TRefresher>(name, RefreshEvery);
+  heldName_ = HeldName(name);
+  const std::lock_guard<std::mutex> lock(heldHereMutex);
+  heldHere << heldName_;
 }
 
 TDownloadLock::~TDownloadLock() {
   refresher_.reset();
-  if (file_.isLocked()) file_.unlock();
+  if (!file_.isLocked()) return;
+  {
+    const std::lock_guard<std::mutex> lock(heldHereMutex);
+    heldHere.removeOne(heldName_);
+  }
+  file_.unlock();
 }

@@ -22,7 +22,9 @@ class TDownloadLock {
   // computer and its process has ended (and the file's native lock, which a
   // live holder keeps, is free); or the file names no holder (empty, cut
   // short, garbage), lies on a disk of this computer, has not changed for two
-  // seconds and nobody holds it. A lock that a live process holds is never
+  // seconds and nobody holds it; or it names this very process, none of
+  // whose own locks holds it (a killed program's number given to this one),
+  // and nobody holds it. A lock that a live process holds is never
   // taken over. One whose holder cannot be looked at from here (another
   // computer, on a shared folder) is taken over after StaleAfter without a
   // refresh. Throws EInOutError when the lock file cannot be made at all, or
@@ -53,5 +55,6 @@ class TDownloadLock {
  private:
   class TRefresher;
   QLockFile file_;
+  QString heldName_;  // the file's full name while held
   std::unique_ptr<TRefresher> refresher_;
 };

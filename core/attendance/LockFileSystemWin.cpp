@@ -6,13 +6,9 @@
 
 #include <windows.h>
 
-namespace lockfs {
+#include "common/WindowsPath.h"
 
-namespace {
-const wchar_t* Native(const QString& Path) {
-  return reinterpret_cast<const wchar_t*>(Path.utf16());
-}
-}  // namespace
+namespace lockfs {
 
 bool ProcessRunning(qint64 Pid) {
   if (Pid <= 0 || Pid > 0xffffffffLL) return false;
@@ -33,7 +29,7 @@ bool OnLocalDisk(const QString& File) {
   const QString root = QDir::toNativeSeparators(QStorageInfo(folder).rootPath());
   if (root.isEmpty()) return false;
   const QString withSeparator = root.endsWith(QLatin1Char('\\')) ? root : root + QLatin1Char('\\');
-  const UINT type = GetDriveTypeW(Native(withSeparator));
+  const UINT type = GetDriveTypeW(WideChars(withSeparator));
   return type == DRIVE_FIXED || type == DRIVE_REMOVABLE || type == DRIVE_RAMDISK;
 }
 
@@ -41,13 +37,13 @@ TRemoval RemoveUnheld(const QString& File, bool, QString& Reason) {
   // Qt's lock keeps its file open, sharing no deletion, from its creation
   // until it lets go; the system closes it with a holder that dies. So the
   // removal is the test, whoever the holder was.
-  const QString name = QDir::toNativeSeparators(File);
-  if (DeleteFileW(Native(name))) return TRemoval::Removed;
+  const QString name = WindowsApiPath(File);
+  if (DeleteFileW(WideChars(name))) return TRemoval::Removed;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TRemoval::Missing;
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return TRemoval::Held;
   // Refused also while another taker's removal is still under way.
-  if (GetFileAttributesW(Native(name)) == INVALID_FILE_ATTRIBUTES &&
+  if (GetFileAttributesW(WideChars(name)) == INVALID_FILE_ATTRIBUTES &&
       GetLastError() == ERROR_FILE_NOT_FOUND)
     return TRemoval::Missing;
   Reason = qt_error_string(static_cast<int>(error));

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "common/DurableFile.h"
+#include "common/WindowsPath.h"
 
 QString ErrnoText(int Errno) {
   return QString::fromLocal8Bit(std::strerror(Errno));
@@ -57,9 +58,9 @@ bool PlaceNewFile(std::unique_ptr<QTemporaryFile> Temporary, const QString&, con
   Temporary->setAutoRemove(false);
   const QString temporary = QDir::toNativeSeparators(Temporary->fileName());
   Temporary.reset();
-  if (!MoveFileExW(reinterpret_cast<const wchar_t*>(temporary.utf16()),
-                   reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Target).utf16()),
-                   MOVEFILE_WRITE_THROUGH)) {
+  const QString from = WindowsApiPath(temporary);
+  const QString to = WindowsApiPath(Target);
+  if (!MoveFileExW(WideChars(from), WideChars(to), MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     QFile::remove(temporary);
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
@@ -73,10 +74,10 @@ void SetModifiedNow(const QString& File) {
   // times: the holder's handle, which keeps the file from being deleted, is
   // not disturbed. (A waiter on this computer meets that handle; one on
   // another computer, perhaps not Windows, sees the time.)
-  const HANDLE h =
-      CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(File).utf16()),
-                  FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const QString name = WindowsApiPath(File);
+  const HANDLE h = CreateFileW(WideChars(name), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);

@@ -91,15 +91,19 @@ class THostLoader final : public SdkLoader {
 
 bool THostLoader::Open() {
   const QString file = options_.FirstLibrary;
-  machine_ = PeMachine(file);
+  QString unreadable;
+  machine_ = PeMachine(file, &unreadable);
   if (machine_ != kMachineI386 && machine_ != kMachineAmd64) {
-    problem_ = machine_ == 0
-                   ? QStringLiteral("%1 kullanılamıyor: bir Windows kitaplığı değil.").arg(file)
-                   : QStringLiteral(
-                         "%1 kullanılamıyor: makine türü 0x%2; 32 bit (i386) ya da "
-                         "64 bit (x86-64) bir Windows kitaplığı gerekli.")
-                         .arg(file)
-                         .arg(machine_, 4, 16, QLatin1Char('0'));
+    problem_ =
+        !unreadable.isEmpty()
+            ? QStringLiteral("%1 kullanılamıyor: dosya okunamadı (%2).").arg(file, unreadable)
+        : machine_ == 0
+            ? QStringLiteral("%1 kullanılamıyor: bir Windows kitaplığı değil.").arg(file)
+            : QStringLiteral(
+                  "%1 kullanılamıyor: makine türü 0x%2; 32 bit (i386) ya da "
+                  "64 bit (x86-64) bir Windows kitaplığı gerekli.")
+                  .arg(file)
+                  .arg(machine_, 4, 16, QLatin1Char('0'));
     return false;
   }
   const bool throughWine = SdkPlatform::HostThroughWine();

@@ -172,9 +172,12 @@ QString FindLibraryFile(const QString& Folder, const QString& Name) {
   return {};
 }
 
-int PeMachine(const QString& File) {
+int PeMachine(const QString& File, QString* Unreadable) {
   QFile f(File);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (Unreadable) *Unreadable = f.errorString();
+    return 0;
+  }
   const QByteArray dos = f.read(64);
   if (dos.size() < 64 || !dos.startsWith("MZ")) return 0;
   const quint32 at = qFromLittleEndian<quint32>(dos.constData() + 60);

@@ -55,8 +55,11 @@ std::unique_ptr<SdkLoader> MakeChosenLoader(const TSdkChoice& Choice,
 QString FindLibraryFile(const QString& Folder, const QString& Name);
 
 // The machine type in a Windows library's PE header (0x14c i386, 0x8664
-// x86-64, ...); 0 when the file cannot be read or is no PE file.
-int PeMachine(const QString& File);
+// x86-64, ...); 0 when the file cannot be read or is no PE file. When it
+// cannot be opened (another program holds it, as a virus scanner may, or
+// this user may not read it), Unreadable, when given, gets the system's
+// reason.
+int PeMachine(const QString& File, QString* Unreadable = nullptr);
 
 // Whether File is one of the project's stand-in libraries, which carry the
 // mark FK_STAND_IN_MARK (sdk/FKEntryPoints.h) in their file.

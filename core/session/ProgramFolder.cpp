@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "common/DurableFile.h"
 #include "common/Errors.h"
@@ -16,6 +17,28 @@ QString WithSeparator(QString Folder) {
   return Folder;
 }
 
+bool There(const QString& File) {
+  // A dangling symbolic link counts as there: it is the operator's.
+  return QFileInfo::exists(File) || QFileInfo(File).isSymLink();
+}
+
+// Copies the file Name of From into Folder when Folder has none: through a
+// temporary file that is synced and then renamed, never over a file that is
+// there, so it is either whole or absent. Whether it was copied; throws
+// EInOutError, What naming the step, on a failed step.
+bool CopyWhenMissing(const QString& From, const QString& Folder, const char* Name,
+                     const QString& What) {
+  if (There(WithSeparator(Folder) + QLatin1String(Name))) return false;
+  const QString source = WithSeparator(From) + QLatin1String(Name);
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    ThrowFileStepError(QStringLiteral("Okunamadı"), source, in.errorString());
+  const QByteArray bytes = in.readAll();
+  if (in.error() != QFileDevice::NoError)
+    ThrowFileStepError(QStringLiteral("Okunamadı"), source, in.errorString());
+  return WriteNewFileSynced(Folder, QLatin1String(Name), bytes, What);
+}
+
 }  // namespace
 
 QString ProgramFileFolder() {
@@ -24,59 +47,127 @@ QString ProgramFileFolder() {
 
 QStringList CopyMissingDatabases(const QString& SeedFolder, const QString& Folder) {
   QStringList copied;
-  for (const char* name : kDatabases) {
-    const QString source = WithSeparator(SeedFolder) + QLatin1String(name);
-    const QString target = WithSeparator(Folder) + QLatin1String(name);
-    // A dangling symbolic link counts as there: it is the operator's.
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-      ThrowFileStepError(QStringLiteral("Okunamadı"), source, in.errorString());
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-      ThrowFileStepError(QStringLiteral("Okunamadı"), source, in.errorString());
-
-    if (WriteNewFileSynced(Folder, QLatin1String(name), bytes,
-                           QStringLiteral("Boş veritabanı kopyalanamadı")))
+  for (const char* name : kDatabases)
+    if (CopyWhenMissing(SeedFolder, Folder, name, QStringLiteral("Boş veritabanı kopyalanamadı")))
       copied << QLatin1String(name);
-  }
   return copied;
 }
 
-QString ChooseProgramFolder(const QString& Requested) {
+namespace {
+
+// Where the program keeps its data, and why.
+struct TChoice {
+  QString Folder;   // with a trailing separator
+  QString NamedBy;  // "--folder" or "MERIDOX_HOME" when named; empty otherwise
+  // Why the program's own folder, which a program that is not installed
+  // uses, could not be: the system's reason it cannot be written.
+  QString OwnProblem;
+};
+
+TChoice Choose(const QString& Requested) {
+  TChoice choice;
   QString folder = Requested;
-  if (folder.isEmpty()) folder = qEnvironmentVariable("MERIDOX_HOME");
+  if (!folder.isEmpty()) {
+    choice.NamedBy = QStringLiteral("--folder");
+  } else {
+    folder = qEnvironmentVariable("MERIDOX_HOME");
+    if (!folder.isEmpty()) choice.NamedBy = QStringLiteral("MERIDOX_HOME");
+  }
   if (folder.isEmpty()) {
     const QString own = ProgramFileFolder();
-    if (QFileInfo(own).isWritable() && !InstalledProgram()) return own;
+    if (!InstalledProgram()) {
+      choice.OwnProblem = FolderWriteProblem(own);
+      if (choice.OwnProblem.isEmpty()) {
+        choice.Folder = own;
+        return choice;
+      }
+    }
     folder = UserDataFolder();
   }
-  return WithSeparator(QDir(folder).absolutePath());
+  choice.Folder = WithSeparator(QDir(folder).absolutePath());
+  return choice;
+}
+
+QString Shown(const QString& Folder) {
+  return QDir::toNativeSeparators(QDir::cleanPath(Folder));
+}
+
+// Whether a program has kept its data in Folder: what it writes there
+// besides the databases.
+bool UsedBefore(const QString& Folder) {
+  for (const char* name : {"Settings.ini", "veri.txt", "yedek_K20"})
+    if (There(WithSeparator(Folder) + QLatin1String(name))) return true;
+  return false;
+}
+
+// The program's own folder holds the operator's data, but the program keeps
+// it in the user's folder Folder.Path from now on (Why says the reason):
+// the databases and the settings missing there are taken along (copied,
+// each whole or not at all, never over a file that is there), and the
+// operator is told once, when the folder is first used or something was
+// taken.
+void TakeAlong(const QString& Own, const QString& Why, TProgramFolder& Folder) {
+  const bool first = !There(Folder.Path + QStringLiteral("Data.mdb"));
+  QStringList taken;
+  try {
+    for (const char* name : {"Data.mdb", "Log.mdb", "Settings.ini"})
+      if (QFileInfo(Own + QLatin1String(name)).isFile() &&
+          CopyWhenMissing(Own, Folder.Path, name,
+                          QStringLiteral("Programın klasöründeki dosya kopyalanamadı")))
+        taken << QLatin1String(name);
+  } catch (const EAppError& e) {
+    Folder.Error = e.Text();
+  }
+  if (!first && taken.isEmpty()) return;
+  QString notice =
+      Why + QStringLiteral(" Veriler bundan sonra %1 klasöründe tutulur").arg(Shown(Folder.Path));
+  notice += taken.isEmpty() ? QStringLiteral(".")
+                            : QStringLiteral("; %1 programın klasöründen oraya kopyalandı.")
+                                  .arg(taken.join(QStringLiteral(", ")));
+  if (There(Own + QStringLiteral("veri.txt")) || There(Own + QStringLiteral("yedek_K20")))
+    notice += QStringLiteral(
+                  " Programın klasöründeki veri.txt ve yedek_K20 olduğu yerde kalır; yeni "
+                  "kayıtlar %1 klasörüne yazılır.")
+                  .arg(Shown(Folder.Path));
+  Folder.Notice = notice;
+}
+
+}  // namespace
+
+QString FolderWriteProblem(const QString& Folder) {
+  // By trying: neither a folder's read-only attribute (which Windows does
+  // not apply to writing in it) nor its permissions tell what an access
+  // list, a read-only disk or a read-only mount allows.
+  QTemporaryFile probe(WithSeparator(Folder) + QStringLiteral(".meridox-yazma-denemesi-XXXXXX"));
+  if (probe.open()) return {};
+  return probe.errorString();
+}
+
+QString ChooseProgramFolder(const QString& Requested) {
+  return Choose(Requested).Folder;
 }
 
 TProgramFolder PrepareProgramFolder(const QString& Requested) {
   TProgramFolder result;
-  const QString folder = ChooseProgramFolder(Requested);
+  const TChoice choice = Choose(Requested);
+  const QString& folder = choice.Folder;
   // A folder the operator names is used only when it is there: a mistyped
   // name made anew would get empty databases, and every scheduled run would
   // then succeed on an empty terminal list while nothing is collected.
-  const QString named = !Requested.isEmpty() ? QStringLiteral("--folder")
-                        : qEnvironmentVariableIsEmpty("MERIDOX_HOME")
-                            ? QString()
-                            : QStringLiteral("MERIDOX_HOME");
   const QString place = QDir::cleanPath(folder);
-  if (!named.isEmpty() && !QFileInfo(place).isDir()) {
+  if (!choice.NamedBy.isEmpty() && !QFileInfo(place).isDir()) {
     const QString shown = QDir::toNativeSeparators(place);
     result.Error = QFileInfo::exists(place)
                        ? QStringLiteral("%1 ile verilen program klasörü bir klasör değil: %2")
-                             .arg(named, shown)
+                             .arg(choice.NamedBy, shown)
                        : QStringLiteral(
                              "%1 ile verilen program klasörü yok: %2 (yeni bir program "
                              "klasörü önce oluşturulmalı)")
-                             .arg(named, shown);
+                             .arg(choice.NamedBy, shown);
     return result;
   }
-  if (folder == ProgramFileFolder()) {
+  const QString own = ProgramFileFolder();
+  if (folder == own) {
     // Beside the program, exactly as a folder of its own has always been.
     result.Path = folder;
     result.BesideProgram = true;
@@ -89,15 +180,30 @@ TProgramFolder PrepareProgramFolder(const QString& Requested) {
   }
   result.Path = folder;
   const QString seed = InstalledSeedFolder();
-  if (!seed.isEmpty()) FillProgramFolder(seed, result);
+  if (choice.NamedBy.isEmpty() && !choice.OwnProblem.isEmpty()) {
+    // A copied program folder that cannot be written (a read-only disk or
+    // share, a folder of another user): its databases are the operator's.
+    TakeAlong(own,
+              QStringLiteral("Programın klasörüne yazılamıyor: %1 (%2).")
+                  .arg(Shown(own), choice.OwnProblem),
+              result);
+  } else if (choice.NamedBy.isEmpty() && seed == own && UsedBefore(own)) {
+    // An installed program whose folder an earlier version kept its data in
+    // (one installed outside Program Files used to count as copied).
+    TakeAlong(own,
+              QStringLiteral("Program kurulu olduğundan verilerini kendi klasöründe (%1) "
+                             "tutmaz.")
+                  .arg(Shown(own)),
+              result);
+  } else if (!seed.isEmpty()) {
+    FillProgramFolder(seed, result);
+  }
   return result;
 }
 
 void FillProgramFolder(const QString& SeedFolder, TProgramFolder& Folder) {
   const auto there = [&](const char* Name) {
-    // A dangling symbolic link counts as there: it is the operator's.
-    const QString file = WithSeparator(Folder.Path) + QLatin1String(Name);
-    return QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+    return There(WithSeparator(Folder.Path) + QLatin1String(Name));
   };
   // The terminal list and the fingerprint backup live in Data.mdb alone: in
   // a folder the program has already run on, an empty one put in its place

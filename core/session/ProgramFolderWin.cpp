@@ -12,11 +12,14 @@ QString UserDataFolder() {
   return QDir::cleanPath(base + QStringLiteral("/Meridox"));
 }
 
-// Whether the program file lies under Program Files: installed there, its
-// folder belongs to the administrator even where the file system would let
-// this user write (Windows then redirects or refuses the writes).
+// Installed by the installer, wherever: its uninstaller lies beside the
+// program (the portable folder has none), and the folder holds the
+// installer's databases, which an upgrade keeps and the uninstaller leaves.
+// A folder under Program Files belongs to the administrator even where the
+// file system would let this user write (Windows then refuses the writes).
 bool InstalledProgram() {
   const QString own = ProgramFileFolder();
+  if (QFileInfo(own + QStringLiteral("uninstall.exe")).isFile()) return true;
   for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
     const QString root = QDir::fromNativeSeparators(qEnvironmentVariable(name));
     if (root.isEmpty()) continue;

@@ -52,13 +52,33 @@ if(missing)
   message(FATAL_ERROR "Missing beside the programs:${missing}")
 endif()
 
+# Every program carries the manifest that lets it take long paths
+# (cmake/WindowsManifest.cmake).
+file(GLOB_RECURSE programs ${stage}/*.exe ${stage}/*.com)
+set(unmarked "")
+foreach(program IN LISTS programs)
+  file(STRINGS ${program} mark REGEX "longPathAware" LIMIT_COUNT 1)
+  if(NOT mark)
+    file(RELATIVE_PATH name ${stage} ${program})
+    string(APPEND unmarked " ${name}")
+  endif()
+endforeach()
+if(unmarked)
+  message(FATAL_ERROR "Programs without the long-path manifest:${unmarked}")
+endif()
+
 file(RENAME ${stage} ${portable})
 run(${CMAKE_COMMAND} -E chdir ${DIST} ${ZIP} -qr -X ${work}/${NAME}.zip ${NAME})
 file(RENAME ${work}/${NAME}.zip ${DIST}/${NAME}.zip)
 
 # The installer's file lists: what it puts where, and what its uninstaller
 # removes again (files, then folders deepest first). Paths in NSIS's form:
-# backslashes, and "$" doubled.
+# backslashes, and "$" doubled. The databases beside the program may be the
+# operator's (an earlier version installed outside Program Files kept its
+# data there, and a folder copied over an installation brings its own): the
+# installer adds them only where they are missing, and the uninstaller
+# leaves them.
+set(operators_files Data.mdb Log.mdb)
 function(nsis_path out path)
   string(REPLACE "$" "$$" path "${path}")
   string(REPLACE "/" "\\" path "${path}")
@@ -82,12 +102,19 @@ foreach(folder "" ${folders})
     get_filename_component(in "${file}" DIRECTORY)
     if(in STREQUAL folder)
       string(REPLACE "$" "$$" source "${portable}/${file}")
-      string(APPEND install "File \"${source}\"\n")
+      if(file IN_LIST operators_files)
+        string(APPEND install "SetOverwrite off\nFile \"${source}\"\nSetOverwrite on\n")
+      else()
+        string(APPEND install "File \"${source}\"\n")
+      endif()
     endif()
   endforeach()
 endforeach()
 set(uninstall "")
 foreach(file IN LISTS files)
+  if(file IN_LIST operators_files)
+    continue()
+  endif()
   nsis_path(path "${file}")
   string(APPEND uninstall "Delete \"$INSTDIR\\${path}\"\n")
 endforeach()

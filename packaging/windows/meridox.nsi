@@ -7,9 +7,13 @@
 ; lines: the uninstaller removes exactly what was installed, never a folder
 ; wholesale, so a chosen folder that held other files keeps them.
 ;
-; Per machine, under Program Files, for every user; /S installs and
-; uninstalls without a page. The user's data (%LOCALAPPDATA%\Meridox: the
-; databases, Settings.ini, the attendance files, the demo) is never touched.
+; Per machine, under Program Files (or the folder /D= names), for every
+; user; /S installs and uninstalls without a page. The user's data
+; (%LOCALAPPDATA%\Meridox: the databases, Settings.ini, the attendance files,
+; the demo) is never touched. Data.mdb and Log.mdb beside the program are
+; added only where missing and never removed: an earlier version installed
+; outside Program Files kept the operator's data there (the installed
+; program now takes them along into %LOCALAPPDATA%\Meridox).
 
 !macro Required NAME
   !ifndef ${NAME}
@@ -80,6 +84,31 @@ Function un.onInit
   SetRegView 64
 FunctionEnd
 
+; The operator's databases in the folder of an earlier installation: an
+; uninstaller of an earlier version deletes them with its own files, so they
+; are set aside (renamed, in the same folder) while it runs and put back
+; after it. One set aside by an installation that was cut short is put back
+; first.
+!define ASIDE ".kurulum-sirasinda"
+!macro PutBack FOLDER NAME
+  ${If} ${FileExists} "${FOLDER}\${NAME}${ASIDE}"
+  ${AndIfNot} ${FileExists} "${FOLDER}\${NAME}"
+    Rename "${FOLDER}\${NAME}${ASIDE}" "${FOLDER}\${NAME}"
+  ${EndIf}
+!macroend
+!macro SetAside FOLDER NAME
+  !insertmacro PutBack "${FOLDER}" "${NAME}"
+  ${If} ${FileExists} "${FOLDER}\${NAME}"
+    ${If} ${FileExists} "${FOLDER}\${NAME}${ASIDE}"
+      MessageBox MB_OK|MB_ICONSTOP "${FOLDER}\${NAME} ve ${FOLDER}\${NAME}${ASIDE} birlikte \
+        duruyor; hangisinin güncel olduğuna siz karar verin, diğerini başka bir yere taşıyın ve \
+        kurulumu yeniden başlatın." /SD IDOK
+      Abort
+    ${EndIf}
+    Rename "${FOLDER}\${NAME}" "${FOLDER}\${NAME}${ASIDE}"
+  ${EndIf}
+!macroend
+
 Section "${APP}" SecMain
   SectionIn RO
   SetShellVarContext all
@@ -90,8 +119,12 @@ Section "${APP}" SecMain
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
   ${AndIf} ${FileExists} "$0\uninstall.exe"
+    !insertmacro SetAside "$0" "Data.mdb"
+    !insertmacro SetAside "$0" "Log.mdb"
     ExecWait '"$0\uninstall.exe" /S _?=$0'
     Delete "$0\uninstall.exe"
+    !insertmacro PutBack "$0" "Data.mdb"
+    !insertmacro PutBack "$0" "Log.mdb"
     RMDir "$0"
   ${EndIf}
 
@@ -136,6 +169,16 @@ Section "Uninstall"
   !include "${FILES}\uninstall-files.nsh"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; What stays is said, in the list and (with pages) in a message.
+  ${If} ${FileExists} "$INSTDIR\Data.mdb"
+  ${OrIf} ${FileExists} "$INSTDIR\Log.mdb"
+    DetailPrint "Silinmedi: $INSTDIR\Data.mdb, $INSTDIR\Log.mdb"
+    MessageBox MB_OK|MB_ICONINFORMATION "Veritabanları silinmedi: $INSTDIR klasöründeki \
+      Data.mdb ve Log.mdb yerinde kaldı.$\r$\n$\r$\nHer kullanıcının terminal listesi, parmak \
+      izi yedeği, ayarları ve veri dosyaları (veri.txt, yedek_K20) kendi \
+      %LOCALAPPDATA%\Meridox klasöründedir; kaldırma onlara dokunmaz. Artık gerekmiyorlarsa \
+      bu klasörleri elle silebilirsiniz." /SD IDOK
+  ${EndIf}
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

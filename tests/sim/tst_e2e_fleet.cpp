@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <optional>
 
 #include "CommandLineFixture.h"
 #include "E2EFixture.h"
@@ -293,6 +294,43 @@ class TestE2EFleet : public QObject {
   // its terminal is enabled again, and the batch ends with the error. Once
   // there is room, the next run puts the set-aside lines in and fetches the
   // rest: every record kept.
+  // An output file that cannot be opened for appending (mounted read-only
+  // here; held by another program or read-only on Windows) stops a run over
+  // several terminals at once before any terminal is connected: the file
+  // and the system's reason, no line anywhere, nothing set aside. Once it
+  // can be written, the next run brings every record once.
+  void unwritableFileStopsTheFleetBeforeAnyTerminal() {
+    QList<QStringList> extra;
+    for (int i = 0; i < 3; ++i)
+      extra << QStringList{"--seed-users", "3", "--seed-records", QString::number(30 + i)};
+    Fleet fleet;
+    QVERIFY(fleet.Start(extra));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    t.Folder.WriteFile("veri.txt", QByteArray());
+    std::optional<ReadOnlyFolder> readOnly(std::in_place, t.Folder.File("veri.txt"));
+    if (!readOnly->Mounted())
+      QSKIP(qPrintable("a read-only mount needs root: " + readOnly->Error()));
+
+    const TRun refused = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QCOMPARE(refused.Exit, 1);
+    QCOMPARE(refused.Err, "meridox: Cannot open file \"" + t.Folder.File("veri.txt") +
+                              "\". Read-only file system\n");
+    QCOMPARE(refused.Out, QString());
+    for (int i = 0; i < fleet.Size(); ++i) {
+      QVERIFY(fleet[i].journal().filter("FK_ConnectNet").isEmpty());
+      QCOMPARE(Delivered(fleet[i]), 0);
+    }
+    QVERIFY(QDir(t.Folder.File("aktarim")).entryList(QDir::Files).isEmpty());
+
+    readOnly.reset();
+    const TRun next = RunCommandLine(t.Folder, {"--download-all", "--parallel", "3"});
+    QVERIFY2(next.Exit == 0, qPrintable(next.Out + next.Err));
+    QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(fleet.Lines()));
+    QCOMPARE(t.Folder.ReadFile(BackupFile()), FileText(fleet.Lines()));
+  }
+
   void fullDiskLosesNothing() {
     constexpr int kPacket = 50;
     QList<QStringList> extra;

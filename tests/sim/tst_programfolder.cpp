@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "E2EFixture.h"
+#include "ReadOnlyFolder.h"
 #include "SimFixture.h"
 #include "TinyDisk.h"
 #include "session/ProgramFolder.h"
@@ -300,9 +301,12 @@ class TestProgramFolder : public QObject {
     QCOMPARE(Tree(box.Root.path()), before);
   }
 
-  // Each command over an empty terminal list ends as before (status 0, the
-  // totals of no terminal) and says on standard error that nothing was
-  // tried, so a scheduled run that collects nothing is seen in its log.
+  // A check or a clock setting over an empty terminal list ends with status
+  // 0, the totals of no terminal, and says on standard error that nothing
+  // was tried. A download over none fails (status 2) with a line that says
+  // so and how a scheduled task finds the operator's terminals: a task run
+  // under another account, which finds empty databases of its own, must not
+  // show success every hour while nothing is collected.
   void emptyTerminalListIsTold_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("--download-all") << "--download-all";
@@ -319,6 +323,16 @@ class TestProgramFolder : public QObject {
     CreateDatabase(prog + "/Log.mdb", "Log");
 
     const TRun run = box.Run(prog + "/meridox", {command});
+    if (command == QLatin1String("--download-all")) {
+      QCOMPARE(run.Exit, 2);
+      QCOMPARE(run.Out, QString());
+      QCOMPARE(run.Err, "meridox: terminal listesi boş, hiçbir terminalden veri alınmadı: " + prog +
+                            "/Data.mdb. Zamanlanmış görev başka bir kullanıcı hesabıyla "
+                            "çalışıyorsa, görevi terminalleri ekleyen kullanıcının hesabıyla "
+                            "çalıştırın ya da --folder ile onun program klasörünü verin.\n");
+      QVERIFY(!QFileInfo::exists(prog + "/veri.txt"));
+      return;
+    }
     QCOMPARE(run.Exit, 0);
     // The check names the library in use first.
     const bool check = command == QLatin1String("--check");
@@ -328,6 +342,51 @@ class TestProgramFolder : public QObject {
              qPrintable(run.Out));
     QCOMPARE(run.Err, "meridox: terminal listesi boş, hiçbir terminalle işlem yapılmadı: " + prog +
                           "/Data.mdb\n");
+  }
+
+  // A copied program folder that cannot be written (mounted read-only: a
+  // folder's mode alone does not stop root): the program says so once with
+  // the system's reason, keeps its data in the user's folder from then on
+  // and takes the folder's Data.mdb, Log.mdb and Settings.ini along, so the
+  // download reaches the listed terminal and writes the files the settings
+  // ask for there.
+  void unwritableFolderTakesItsDataAlong() {
+    TSandbox box;
+    QTemporaryDir vtDir;
+    VTerminal vt(vtDir.path());
+    QVERIFY2(vt.start({"--machine", "1", "--seed-users", "3", "--seed-records", "7"}),
+             qPrintable(vt.error()));
+    const QString prog = box.Path("prog");
+    PlaceProgram(prog);
+    PlaceLibraries(prog);
+    CreateDatabase(prog + "/Data.mdb", "Data");
+    CreateDatabase(prog + "/Log.mdb", "Log");
+    AddTerminal(prog + "/Data.mdb", vt.port());
+    QFile settings(prog + "/Settings.ini");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Options]\r\nveriDosya2=1\r\n");
+    settings.close();
+    const QStringList before = Tree(prog);
+    ReadOnlyFolder readOnly(prog);
+    if (!readOnly.Mounted()) QSKIP(qPrintable("a read-only mount needs root: " + readOnly.Error()));
+    const QString data = box.Path("home/.local/share/meridox");
+
+    TRun run = box.Run(prog + "/meridox", {"--download-all"});
+    QVERIFY2(run.Exit == 0, qPrintable(run.Out + run.Err));
+    QCOMPARE(run.Err, "meridox: Programın klasörüne yazılamıyor: " + prog +
+                          " (Read-only file system). Veriler bundan sonra " + data +
+                          " klasöründe tutulur; Data.mdb, Log.mdb, Settings.ini programın "
+                          "klasöründen oraya kopyalandı.\n");
+    QVERIFY2(run.Out.contains("T1: 7 kayıt aktarıldı"), qPrintable(run.Out));
+    QCOMPARE(LineCount(Read(data + "/veri.txt")), 7);
+    QCOMPARE(Read(data + "/veri2.txt"), Read(data + "/veri.txt"));
+    QCOMPARE(Read(data + "/Log.mdb"), Read(prog + "/Log.mdb"));
+
+    run = box.Run(prog + "/meridox", {"--download-all"});
+    QVERIFY2(run.Exit == 0, qPrintable(run.Out + run.Err));
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(LineCount(Read(data + "/veri.txt")), 7);
+    QCOMPARE(Tree(prog), before);
   }
 
   // A download with the installed program: the terminal list already in the
