@@ -113,6 +113,10 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
     Report.Finished(totals);
     return totals;
   }
+  // What a killed run left goes in first, as it is: opening the files below
+  // would start a fresh line after a merge's half-written one.
+  const QString left = LeftSpoolsText(FinishLeftSpools(Request.AppPath));
+  if (!left.isEmpty()) Report.Recovered(left);
   // Every file opens for appending before any terminal is disabled, as a
   // single download does: one held by another program (a reader that shares
   // no writing) or read-only would otherwise stop only the terminal writing
@@ -121,8 +125,6 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
   if (!Terminals.isEmpty()) {
     const TAttendanceFiles opened(Request.AppPath, Request.SecondDataFile, Request.Today);
   }
-  const QString left = LeftSpoolsText(FinishLeftSpools(Request.AppPath));
-  if (!left.isEmpty()) Report.Recovered(left);
 
   const int count = static_cast<int>(Terminals.size());
   TFleetSpools spools(Request.AppPath, Request.SecondDataFile, Request.Today, count);

@@ -131,9 +131,20 @@ const QString kSpool = QStringLiteral("aktarim/00001_122026_1.txt");
 const QString kMonth = QStringLiteral("yedek_K20/122026.txt");
 const QString kNoNote = QStringLiteral("-");
 
-// What --download-all says after a run over no terminal.
-const QString kNoTerminals =
-    QStringLiteral("İşlem tamamlandı. Terminal: 0, Hatalı: 0, Toplam Kayıt: 0\n");
+// A row the command line fails on at once, with no library and no connection
+// (its machine number is no number): a download over it alone takes the lock
+// and finishes what a killed batch left, which one over no terminal, an
+// error of its own, does not get to.
+const QString kBadRow = QStringLiteral("Bozuk Satır");
+void AddBadRow(TestFolder& Folder) {
+  Folder.AddTerminal(kBadRow, QStringLiteral("x"), QStringLiteral("usb"));
+}
+// Out is Before, then what a download over that row alone prints.
+bool BadRowRunAfter(const QString& Out, const QString& Before) {
+  return Out.startsWith(Before + kBadRow + QStringLiteral(": HATA - ")) &&
+         Out.endsWith(
+             QStringLiteral("\nİşlem tamamlandı. Terminal: 1, Hatalı: 1, Toplam Kayıt: 0\n"));
+}
 
 // What the program tells of a spool file's lines it set aside; %a stands
 // for the "aktarim" folder.
@@ -451,6 +462,7 @@ class TestE2EFleet : public QObject {
     QFETCH(QString, note);
     TestProgram t(true, TSdk::Library);
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     QVERIFY(QDir(t.Folder.Path()).mkpath("aktarim") && QDir(t.Folder.Path()).mkpath("yedek_K20"));
     QFETCH(QByteArray, lines);
     t.Folder.WriteFile(spool, lines);
@@ -463,17 +475,18 @@ class TestE2EFleet : public QObject {
     if (spool.endsWith("_2.txt")) t.Folder.WriteFile("veri2.txt", veri2);
 
     TRun run = RunCommandLine(t.Folder, {"--download-all"});
-    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Exit, 1);
     QFETCH(QString, out);
-    QCOMPARE(run.Out,
-             out.replace("%a", QDir::toNativeSeparators(t.Folder.File("aktarim"))) + kNoTerminals);
+    QVERIFY2(BadRowRunAfter(run.Out,
+                            out.replace("%a", QDir::toNativeSeparators(t.Folder.File("aktarim")))),
+             qPrintable(run.Out));
     QTEST(t.Folder.ReadFile("veri.txt"), "veriAfter");
     QTEST(t.Folder.ReadFile(kMonth), "monthAfter");
     QTEST(t.Folder.ReadFile("veri2.txt"), "veri2After");
     QTEST(FilesIn(t.Folder, "aktarim"), "setAside");
     // Told once: nothing is left for the next run.
     run = RunCommandLine(t.Folder, {"--download-all"});
-    QCOMPARE(run.Out, kNoTerminals);
+    QVERIFY2(BadRowRunAfter(run.Out, {}), qPrintable(run.Out));
     QTEST(t.Folder.ReadFile("veri.txt"), "veriAfter");
   }
 
@@ -502,6 +515,7 @@ class TestE2EFleet : public QObject {
     QFETCH(QString, reason);
     TestProgram t(true, TSdk::Library);
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     QVERIFY(QDir(t.Folder.Path()).mkpath("aktarim"));
     const QByteArray lines = SpoolLine(1) + SpoolLine(2);
     if (name != kSpool) t.Folder.WriteFile(kSpool, lines);
@@ -525,7 +539,7 @@ class TestE2EFleet : public QObject {
 
     QVERIFY(kind == QLatin1String("folder") ? QDir().rmdir(path) : QFile::remove(path));
     const TRun run = RunCommandLine(t.Folder, {"--download-all"});
-    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Exit, 1);  // the bad row
     QCOMPARE(t.Folder.ReadFile("veri.txt"), name == kSpool ? QByteArray() : lines);
   }
 
@@ -537,6 +551,7 @@ class TestE2EFleet : public QObject {
   void mergedSpoolThatCannotBeRemoved() {
     TestProgram t(true, TSdk::Library);
     InstallProgram(t.Folder);
+    AddBadRow(t.Folder);
     const QString aktarim = t.Folder.File("aktarim");
     QVERIFY(QDir().mkpath(aktarim) && QDir(t.Folder.Path()).mkpath("yedek_K20"));
     const QByteArray old = "old\r\n", lines = SpoolLine(1) + SpoolLine(2);
@@ -558,11 +573,10 @@ class TestE2EFleet : public QObject {
       }
     }
     const TRun run = RunCommandLine(t.Folder, {"--download-all"});
-    QCOMPARE(run.Exit, 0);
-    QCOMPARE(run.Out,
-             QStringLiteral("Yarıda kalan bir toplu aktarım tamamlandı: 1 terminalin bekleyen 0 "
-                            "kaydı veri dosyalarına eklendi.\n") +
-                 kNoTerminals);
+    QVERIFY2(BadRowRunAfter(run.Out, QStringLiteral("Yarıda kalan bir toplu aktarım tamamlandı: 1 "
+                                                    "terminalin bekleyen 0 kaydı veri "
+                                                    "dosyalarına eklendi.\n")),
+             qPrintable(run.Out));
     QCOMPARE(t.Folder.ReadFile("veri.txt"), QByteArray());
     QCOMPARE(t.Folder.ReadFile(kMonth), old + lines);
     QCOMPARE(QDir(aktarim).entryList(QDir::Files), QStringList());
