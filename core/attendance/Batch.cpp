@@ -11,6 +11,27 @@
 
 namespace {
 
+bool StopAsked(const TBatchRequest& Request) {
+  return Request.Stop && Request.Stop->load();
+}
+
+// The caller's report to the fleet, cancelled by the stop too: a stopped
+// batch starts no further terminal whatever its front end answers.
+class TStoppingFleet final : public TFleetReport {
+ public:
+  TStoppingFleet(TBatchReport& Report, const TBatchRequest& Request)
+      : report_(Report), request_(Request) {}
+  bool Cancelled() override { return report_.Cancelled() || StopAsked(request_); }
+  void Idle() override { report_.Idle(); }
+  void Step(int Index, TTerminalStep Step, qint64 Records) override {
+    report_.Step(Index, Step, Records);
+  }
+
+ private:
+  TBatchReport& report_;
+  const TBatchRequest& request_;
+};
+
 // A terminal's walk in the batch shows nothing of its own: it tells the
 // fleet how far it is. Before: what earlier tries of the terminal delivered.
 class TStepsWalk final : public TSilentDownloadReport {
@@ -77,6 +98,12 @@ TBatchItem ServeOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
     item.ErrorText = Terminal.RowError;
   } else {
     for (int attempt = 0; attempt <= Request.Retries; ++attempt) {
+      // A stopped batch connects to no terminal, nor again to one whose walk
+      // the stop ended (it was enabled, what it gave is on disk).
+      if (StopAsked(Request)) {
+        if (attempt == 0) item.ErrorText = WalkStoppedText();
+        break;
+      }
       const qint64 before = item.Records;
       const QString note = item.Note;
       const bool walked = item.Walked;
@@ -87,6 +114,7 @@ TBatchItem ServeOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
       if (item.Ok) break;
     }
   }
+  item.Stopped = !item.Ok && StopAsked(Request);
   Steps.Count(item.Records);
   Steps.Set(item.Ok ? TTerminalStep::Done : TTerminalStep::Failed);
   return item;
@@ -100,11 +128,14 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
   TBatchTotals totals;
   // Files that can never take a line are told before any wait or terminal.
   TAttendanceFiles::RefuseIfNotRegular(Request.AppPath, Request.SecondDataFile, Request.Today);
+  TStoppingFleet fleet(Report, Request);
   TDownloadLock lock(
-      Request.AppPath, [&Report] { Report.Waiting(); }, [&Report] { return Report.Cancelled(); },
+      Request.AppPath, [&Report] { Report.Waiting(); }, [&fleet] { return fleet.Cancelled(); },
       [&Report] { Report.Idle(); });
   if (!lock.Held()) {
     totals.Cancelled = !Terminals.isEmpty();
+    totals.Stopped = totals.Cancelled && StopAsked(Request);
+    totals.Unstarted = static_cast<int>(Terminals.size());
     Report.Finished(totals);
     return totals;
   }
@@ -139,11 +170,14 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
     ++totals.Terminals;
     totals.Records += item.Records;
     if (!item.Ok) ++totals.Failed;
+    totals.Stopped = totals.Stopped || item.Stopped;
     Report.Done(Index, Terminals[Index], item);
     spools.Ended(Index);
     return true;
   };
-  totals.Cancelled = !RunFleet(Sdk, More, Request.Parallel, Terminals, work, Report);
+  totals.Cancelled = !RunFleet(Sdk, More, Request.Parallel, Terminals, work, fleet);
+  totals.Unstarted = count - totals.Terminals;
+  totals.Stopped = totals.Stopped || (totals.Cancelled && StopAsked(Request));
   spools.Finish();
   Report.Finished(totals);
   return totals;
@@ -164,12 +198,16 @@ QString BatchItemLine(const TBatchTerminal& Terminal, const TBatchItem& Item) {
 }
 
 QString BatchTotalsLine(const TBatchTotals& Totals) {
-  const QString head = Totals.Cancelled ? QStringLiteral("İşlem iptal edildi. ")
-                                        : QStringLiteral("İşlem tamamlandı. ");
-  return head + QStringLiteral("Terminal: %1, Hatalı: %2, Toplam Kayıt: %3")
-                    .arg(Totals.Terminals)
-                    .arg(Totals.Failed)
-                    .arg(Totals.Records);
+  const QString head = Totals.Stopped     ? QStringLiteral("İşlem durduruldu. ")
+                       : Totals.Cancelled ? QStringLiteral("İşlem iptal edildi. ")
+                                          : QStringLiteral("İşlem tamamlandı. ");
+  QString line = head + QStringLiteral("Terminal: %1, Hatalı: %2, Toplam Kayıt: %3")
+                            .arg(Totals.Terminals)
+                            .arg(Totals.Failed)
+                            .arg(Totals.Records);
+  // Terminals without a line of their own are not forgotten.
+  if (Totals.Unstarted > 0) line += QStringLiteral(", Başlatılmayan: %1").arg(Totals.Unstarted);
+  return line;
 }
 
 QString DownloadWaitingText() {
