@@ -433,7 +433,8 @@ class TestBatch : public QObject {
     QCOMPARE(FakeSdk.CallCount(QStringLiteral("FK_ConnectUSB")), 1);
     QCOMPARE(FakeSdk.Calls.last(), QStringLiteral("FK_DisConnect(17)"));
     QCOMPARE(t.Main().Memo3->toPlainText().split('\n').last(),
-             QStringLiteral("İşlem iptal edildi. Terminal: 1, Hatalı: 0, Toplam Kayıt: 2"));
+             QStringLiteral("İşlem iptal edildi. Terminal: 1, Hatalı: 0, Toplam Kayıt: 2, "
+                            "Başlatılmayan: 2"));
     QVERIFY(t.Main().Memo3->toPlainText().contains(QStringLiteral("A: 2 kayıt aktarıldı")));
     QCOMPARE(t.Folder.ReadFile(QStringLiteral("veri.txt")), LinesOf(Records(2), 1));
     QVERIFY(!t.Main().BitBtn13->isEnabled());

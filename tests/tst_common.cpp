@@ -2,15 +2,22 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "common/Cleanup.h"
 #include "common/DurableFile.h"
 #include "common/Encoding.h"
 #include "common/Errors.h"
 #include "common/LibFunctions.h"
+#include "common/StopSignals.h"
 #include "common/WindowsPath.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/BusyState.h"
@@ -294,6 +301,44 @@ class TestCommon : public QObject {
   }
   void applicationTitleIsTheProgramFile() {
     QCOMPARE(ApplicationTitle(), QStringLiteral("tst_common"));  // the test program's file
+  }
+
+  // While installed, a stop signal is a request, not the program's end:
+  // the first one is told, Stopping comes once, and a write to a pipe
+  // without a reader fails with EPIPE. Afterwards the signals are handled
+  // as before and no request is left over.
+  void stopSignalsAskOnceAndRestore() {
+#ifdef Q_OS_UNIX
+    struct sigaction before {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    {
+      TStopSignals stop;
+      QSignalSpy stopping(&stop, &TStopSignals::Stopping);
+      QVERIFY(!TStopSignals::Asked());
+      ::raise(SIGTERM);  // without the handler this would end the test
+      ::raise(SIGINT);
+      QVERIFY(TStopSignals::Flag()->load());
+      QCOMPARE(TStopSignals::AskedBy(), QStringLiteral("SIGTERM"));
+      QTRY_COMPARE(stopping.count(), 1);
+      ::raise(SIGHUP);
+      QTest::qWait(50);
+      QCOMPARE(stopping.count(), 1);
+      int ends[2];
+      QCOMPARE(::pipe(ends), 0);
+      ::close(ends[0]);
+      errno = 0;
+      QCOMPARE(::write(ends[1], "x", 1), ssize_t(-1));
+      QCOMPARE(errno, EPIPE);
+      ::close(ends[1]);
+    }
+    QVERIFY(!TStopSignals::Asked());
+    QVERIFY(TStopSignals::AskedBy().isEmpty());
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    QVERIFY(after.sa_handler == before.sa_handler);
+#else
+    QSKIP("the console's events are tried through the Windows program under Wine");
+#endif
   }
 };
 

@@ -16,6 +16,7 @@
 #include "cli/Console.h"
 #include "common/Cleanup.h"
 #include "common/Errors.h"
+#include "common/StopSignals.h"
 #include "data/DM.h"
 #include "session/ProgramFolder.h"
 #include "session/TerminalSession.h"
@@ -49,8 +50,15 @@ const char kUsage[] =
     "                                önceden var olmalı; kullanıcının klasörü ilk\n"
     "                                kullanımda oluşturulur)\n"
     "\n"
+    "SIGTERM, SIGINT (Ctrl+C) ve SIGHUP (Windows'ta Ctrl+C, Ctrl+Break, konsolun\n"
+    "kapatılması, oturumun ya da bilgisayarın kapanması) işlemi durdurur: yeni\n"
+    "terminal başlatılmaz, sürmekte olan aktarımlar o anki kaydın sonunda biter,\n"
+    "terminaller etkinleştirilir ve özet yazılır. Standart çıktıya yazılamazsa da\n"
+    "(| head gibi) aynısı olur. Kalan kayıtlar bir sonraki aktarımda gelir.\n"
+    "\n"
     "Çıkış durumu: 0 tüm terminaller başarılı, 1 en az bir terminalde hata,\n"
-    "2 hatalı komut satırı, program klasörü ya da veritabanı bulunamadı.\n";
+    "2 hatalı komut satırı, program klasörü ya da veritabanı bulunamadı,\n"
+    "3 işlem bitmeden durduruldu.\n";
 
 constexpr int kMaxRetries = 100;
 // How long --download-all waits for another download by default: longer
@@ -59,11 +67,48 @@ constexpr int kMaxRetries = 100;
 constexpr int kDefaultLockWaitSeconds = 600;
 constexpr int kMaxLockWaitSeconds = 86400;
 
+// Standard output that can no longer be written (a pipe whose reader went,
+// a full disk, the file-size limit) stops the run as a stop signal does:
+// nobody reads what it tells any more. Set once per run.
+bool outputLost = false;
+
 void Out(const QString& Text) {
-  WriteStream(stdout, Text);
+  if (outputLost) return;
+  const QString failed = WriteStream(stdout, Text);
+  if (failed.isEmpty()) return;
+  outputLost = true;
+  TStopSignals::Ask(QStringLiteral("standart çıktıya yazılamadı: %1").arg(failed));
 }
 void Err(const QString& Text) {
   WriteStream(stderr, "meridox: " + Text + "\n");
+}
+
+// Whether the run was asked to stop; the first time it is seen, standard
+// error says so and what happens now.
+class TStopNotice {
+ public:
+  bool Asked() {
+    if (!TStopSignals::Asked()) return false;
+    if (!told_)
+      Err(QStringLiteral("işlem durduruluyor (%1): yeni terminal başlatılmıyor, sürmekte olan "
+                         "aktarımlar o anki kaydın sonunda bitiyor ve terminaller "
+                         "etkinleştiriliyor")
+              .arg(TStopSignals::AskedBy()));
+    told_ = true;
+    return true;
+  }
+
+ private:
+  bool told_ = false;
+};
+
+// The exit status of a run whose terminals are done: CutShort when the stop
+// left terminals unstarted or unfinished.
+int ExitStatus(bool CutShort, bool Failed) {
+  if (CutShort && TStopSignals::Asked()) return kExitStopped;
+  // The files are whole, but whoever reads the output misses lines.
+  if (outputLost) return kExitTerminalFailed;
+  return Failed ? kExitTerminalFailed : kExitOk;
 }
 
 int Usage(const QString& Problem) {
@@ -83,6 +128,7 @@ class TConsoleFleet final : public TFleetReport {
         steps_(Terminals.size(), TTerminalStep::Waiting),
         records_(Terminals.size(), 0),
         lines_(Terminals.size()) {}
+  bool Cancelled() override { return stop_.Asked(); }
   void Step(int Index, TTerminalStep Step, qint64 Records) override {
     steps_[Index] = Step;
     records_[Index] = Records;
@@ -131,6 +177,7 @@ class TConsoleFleet final : public TFleetReport {
   }
 
   bool bar_;
+  TStopNotice stop_;
   bool shown_ = false;
   QList<TTerminalStep> steps_;
   QList<qint64> records_;
@@ -155,8 +202,9 @@ class TConsoleBatch final : public TBatchReport {
     waiting_.start();
   }
   bool Cancelled() override {
-    // Asked while waiting for the lock and between terminals; only the
-    // wait has a bound.
+    // Asked while waiting for the lock and between terminals: a stop ends
+    // either; only the wait has a bound.
+    if (fleet_.Cancelled()) return true;
     if (begun_ || !waiting_.isValid() || waiting_.elapsed() < lockWaitMs_) return false;
     // The lock may have come just as the bound ran out: then the batch runs.
     if (LockIsOurs()) return false;
@@ -252,9 +300,10 @@ int ForEveryTerminal(TTerminalSession& Session, const QList<TBatchTerminal>& Ter
     Steps.Set(done ? TTerminalStep::Done : TTerminalStep::Failed);
   };
   TConsoleFleet report(IsConsole(stdout), Terminals);
-  int failed = 0;
+  int ended = 0, failed = 0;
   work.Ended = [&](int Index) {
     const TResult& result = results[Index];
+    ++ended;
     if (!result.Ok) ++failed;
     QString text = result.Text;
     if (result.ConnectFailed && !ConnectHint.isEmpty())
@@ -262,10 +311,20 @@ int ForEveryTerminal(TTerminalSession& Session, const QList<TBatchTerminal>& Ter
     report.Ended(Index, Terminals[Index].Name + QStringLiteral(": ") + text);
     return true;
   };
-  RunFleet(Session.TerminalSdk(), Session.MoreTerminalSdks(), Parallel, Terminals, work, report);
+  const bool all = RunFleet(Session.TerminalSdk(), Session.MoreTerminalSdks(), Parallel, Terminals,
+                            work, report);
   report.Recap();
-  Out(QStringLiteral("İşlem tamamlandı. Terminal: %1, Hatalı: %2\n").arg(count).arg(failed));
-  return failed > 0 ? kExitTerminalFailed : kExitOk;
+  if (all) {
+    Out(QStringLiteral("İşlem tamamlandı. Terminal: %1, Hatalı: %2\n").arg(count).arg(failed));
+  } else {
+    // Only a stop leaves terminals unstarted here; those in flight ended
+    // their work (a clock setting enables its terminal again).
+    Out(QStringLiteral("İşlem durduruldu. Terminal: %1, Hatalı: %2, Başlatılmayan: %3\n")
+            .arg(ended)
+            .arg(failed)
+            .arg(count - ended));
+  }
+  return ExitStatus(!all, failed > 0);
 }
 
 QString CheckOne(TFKAttendObject&, bool& Ok) {
@@ -380,6 +439,7 @@ TProgramOptions ReadProgramOptions(int argc, char* argv[]) {
 }
 
 int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
+  outputLost = false;
   if (!Options.Problem.isEmpty()) return Usage(Options.Problem);
   if (Options.Command == TCommand::Version) {
     Out(VersionText() + QLatin1Char('\n'));
@@ -393,6 +453,9 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
     return kExitOk;
   }
 
+  // From here on a signal stops the run at a record boundary instead of
+  // ending the program where it stands.
+  TStopSignals stop;
   QString appFolder = AppFolder;
   if (appFolder.isEmpty()) {
     const TProgramFolder prepared = PrepareProgramFolder(Options.Folder);
@@ -464,6 +527,7 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
   try {
     TBatchRequest request{session.AppPath(), options.SecondDataFile, QDate::currentDate(),
                           Options.Retries, parallel};
+    request.Stop = TStopSignals::Flag();
     const TBatchTotals totals =
         DownloadAll(session.TerminalSdk(), session.MoreTerminalSdks(), terminals, request, report);
     if (report.GaveUp()) {
@@ -475,7 +539,7 @@ int RunCommandLine(const TProgramOptions& Options, const QString& AppFolder) {
                    holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder)));
       return kExitTerminalFailed;
     }
-    return totals.Failed > 0 ? kExitTerminalFailed : kExitOk;
+    return ExitStatus(totals.Stopped, totals.Failed > 0);
   } catch (const EAppError& e) {
     Err(e.Text());
     return kExitTerminalFailed;

@@ -5,8 +5,12 @@
 #pragma once
 #include <QStringList>
 
-// Exit statuses of a command-line run.
-enum : int { kExitOk = 0, kExitTerminalFailed = 1, kExitUsage = 2 };
+// Exit statuses of a command-line run. kExitStopped: a stop request
+// (common/StopSignals.h: SIGTERM, SIGINT, SIGHUP, on Windows the console's
+// and the session's events, or a standard output that can no longer be
+// written) ended the run before its end; every terminal it touched was
+// enabled again.
+enum : int { kExitOk = 0, kExitTerminalFailed = 1, kExitUsage = 2, kExitStopped = 3 };
 
 // What the arguments ask for, read in one pass. The window takes two options
 // of its own: the program folder (--folder DIR) and, for a test of an

@@ -20,8 +20,9 @@ QStringList ProgramArguments(int argc, char* argv[]);
 void PrepareConsole();
 
 // Writes Text to Stream (stdout or stderr) and flushes it: UTF-8 to a file
-// or pipe, characters to a console.
-void WriteStream(std::FILE* Stream, const QString& Text);
+// or pipe, characters to a console. Returns the system's reason when it
+// could not (a pipe whose reader went, a full disk), empty when it could.
+QString WriteStream(std::FILE* Stream, const QString& Text);
 
 // How the help names the user's data folder, the program folder of last
 // resort.

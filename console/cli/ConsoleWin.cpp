@@ -2,7 +2,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 #include "cli/Console.h"
+#include "common/DurableFile.h"
 
 const char kUserDataFolderHelp[] = "%LOCALAPPDATA%\\Meridox";
 
@@ -48,20 +51,28 @@ void PrepareConsole() {
   if (GetConsoleMode(h, &mode)) SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
-void WriteStream(std::FILE* Stream, const QString& Text) {
+QString WriteStream(std::FILE* Stream, const QString& Text) {
   DWORD mode = 0;
   const HANDLE h = HandleOf(Stream);
   if (GetConsoleMode(h, &mode)) {
     // The console shows characters, whatever its code page.
     std::fflush(Stream);
     DWORD written = 0;
-    WriteConsoleW(h, reinterpret_cast<const wchar_t*>(Text.utf16()), DWORD(Text.size()), &written,
-                  nullptr);
-    return;
+    if (WriteConsoleW(h, reinterpret_cast<const wchar_t*>(Text.utf16()), DWORD(Text.size()),
+                      &written, nullptr))
+      return {};
+    return qt_error_string(int(GetLastError()));
   }
   const QByteArray bytes = Text.toUtf8();
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), Stream);
-  std::fflush(Stream);
+  errno = 0;
+  const bool written =
+      std::fwrite(bytes.constData(), 1, size_t(bytes.size()), Stream) == size_t(bytes.size()) &&
+      std::fflush(Stream) == 0;
+  if (written) return {};
+  const int error = errno;
+  // What could not be written is dropped: the next write starts afresh.
+  std::clearerr(Stream);
+  return ErrnoText(error != 0 ? error : EIO);
 }
 
 bool IsConsole(std::FILE* Stream) {

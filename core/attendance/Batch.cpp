@@ -12,6 +12,27 @@
 
 namespace {
 
+bool StopAsked(const TBatchRequest& Request) {
+  return Request.Stop && Request.Stop->load();
+}
+
+// The caller's report to the fleet, cancelled by the stop too: a stopped
+// batch starts no further terminal whatever its front end answers.
+class TStoppingFleet final : public TFleetReport {
+ public:
+  TStoppingFleet(TBatchReport& Report, const TBatchRequest& Request)
+      : report_(Report), request_(Request) {}
+  bool Cancelled() override { return report_.Cancelled() || StopAsked(request_); }
+  void Idle() override { report_.Idle(); }
+  void Step(int Index, TTerminalStep Step, qint64 Records) override {
+    report_.Step(Index, Step, Records);
+  }
+
+ private:
+  TBatchReport& report_;
+  const TBatchRequest& request_;
+};
+
 // A terminal's walk in the batch shows nothing of its own: it tells the
 // fleet how far it is. Before: what earlier tries of the terminal delivered.
 class TStepsWalk final : public TSilentDownloadReport {
@@ -82,6 +103,12 @@ TBatchItem ServeOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
     item.ErrorText = Terminal.RowError;
   } else {
     for (int attempt = 0; attempt <= Request.Retries; ++attempt) {
+      // A stopped batch connects to no terminal, nor again to one whose walk
+      // the stop ended (it was enabled, what it gave is on disk).
+      if (StopAsked(Request)) {
+        if (attempt == 0) item.ErrorText = WalkStoppedText();
+        break;
+      }
       const qint64 before = item.Records;
       const QString note = item.Note;
       const bool walked = item.Walked;
@@ -92,6 +119,7 @@ TBatchItem ServeOne(TFKAttendObject& Sdk, const TBatchTerminal& Terminal,
       if (item.Ok) break;
     }
   }
+  item.Stopped = !item.Ok && StopAsked(Request);
   Steps.Count(item.Records);
   Steps.Set(item.Ok ? TTerminalStep::Done : TTerminalStep::Failed);
   return item;
@@ -105,11 +133,14 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
   TBatchTotals totals;
   // Files that can never take a line are told before any wait or terminal.
   TAttendanceFiles::RefuseIfNotRegular(Request.AppPath, Request.SecondDataFile, Request.Today);
+  TStoppingFleet fleet(Report, Request);
   TDownloadLock lock(
-      Request.AppPath, [&Report] { Report.Waiting(); }, [&Report] { return Report.Cancelled(); },
+      Request.AppPath, [&Report] { Report.Waiting(); }, [&fleet] { return fleet.Cancelled(); },
       [&Report] { Report.Idle(); });
   if (!lock.Held()) {
     totals.Cancelled = !Terminals.isEmpty();
+    totals.Stopped = totals.Cancelled && StopAsked(Request);
+    totals.Unstarted = static_cast<int>(Terminals.size());
     Report.Finished(totals);
     return totals;
   }
@@ -160,6 +191,7 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
     ++totals.Terminals;
     totals.Records += item.Records;
     if (!item.Ok) ++totals.Failed;
+    totals.Stopped = totals.Stopped || item.Stopped;
     Report.Done(Index, Terminals[Index], item);
     // After a failed merge the later lines wait in their files for the
     // next run.
@@ -173,12 +205,14 @@ TBatchTotals DownloadAll(TFKAttendObject& Sdk, const TSdkFactory& More,
     return !failure;
   };
   try {
-    const bool all = RunFleet(Sdk, More, Request.Parallel, Terminals, work, Report);
+    const bool all = RunFleet(Sdk, More, Request.Parallel, Terminals, work, fleet);
     totals.Cancelled = !all && !failure;
     if (!failure) spools.Finish();
   } catch (const EInOutError&) {
     if (!failure) failure = std::current_exception();
   }
+  totals.Unstarted = count - totals.Terminals;
+  totals.Stopped = totals.Stopped || (totals.Cancelled && StopAsked(Request));
   tellSetAside();
   Report.Finished(totals);
   if (failure) std::rethrow_exception(failure);
@@ -200,12 +234,16 @@ QString BatchItemLine(const TBatchTerminal& Terminal, const TBatchItem& Item) {
 }
 
 QString BatchTotalsLine(const TBatchTotals& Totals) {
-  const QString head = Totals.Cancelled ? QStringLiteral("İşlem iptal edildi. ")
-                                        : QStringLiteral("İşlem tamamlandı. ");
-  return head + QStringLiteral("Terminal: %1, Hatalı: %2, Toplam Kayıt: %3")
-                    .arg(Totals.Terminals)
-                    .arg(Totals.Failed)
-                    .arg(Totals.Records);
+  const QString head = Totals.Stopped     ? QStringLiteral("İşlem durduruldu. ")
+                       : Totals.Cancelled ? QStringLiteral("İşlem iptal edildi. ")
+                                          : QStringLiteral("İşlem tamamlandı. ");
+  QString line = head + QStringLiteral("Terminal: %1, Hatalı: %2, Toplam Kayıt: %3")
+                            .arg(Totals.Terminals)
+                            .arg(Totals.Failed)
+                            .arg(Totals.Records);
+  // Terminals without a line of their own are not forgotten.
+  if (Totals.Unstarted > 0) line += QStringLiteral(", Başlatılmayan: %1").arg(Totals.Unstarted);
+  return line;
 }
 
 QString DownloadWaitingText() {

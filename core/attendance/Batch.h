@@ -29,13 +29,19 @@ struct TBatchItem {
   // The last try could not connect (the front end may say where the
   // vendor's library goes).
   bool ConnectFailed = false;
+  // The batch's stop (TBatchRequest::Stop) left it unfinished: its walk
+  // ended after the record in hand, or it was not tried (again).
+  bool Stopped = false;
 };
 
 struct TBatchTotals {
   int Terminals = 0;  // terminals tried
   int Failed = 0;
   qint64 Records = 0;
-  bool Cancelled = false;
+  bool Cancelled = false;  // terminals were left unstarted
+  // The batch's stop ended it early: terminals left unstarted or unfinished.
+  bool Stopped = false;
+  int Unstarted = 0;  // terminals of the list never started
 };
 
 // Everything is told on the caller's thread. Step (from TFleetReport)
@@ -62,7 +68,8 @@ struct TBatchRequest {
   int Retries = 0;   // further tries of a terminal that could not be reached or broke off
   int Parallel = 1;  // terminals at once (with bindings from a factory)
   // Set from any thread: the walks in flight end after the record in hand
-  // (TDownloadRequest::Stop); the caller's report cancels the rest.
+  // (TDownloadRequest::Stop) and are not tried again; the caller's report
+  // cancels the rest (TFleetReport::Cancelled).
   const std::atomic<bool>* Stop = nullptr;
 };
 

@@ -8,6 +8,8 @@
 
 #include <QThread>
 
+#include "sdk/SdkPlatform.h"
+
 namespace {
 
 constexpr int kStopWaitMs = 3000;
@@ -101,6 +103,7 @@ bool THostProcess::Start(const THostCommand& Command) {
     process_->setArguments(Command.Arguments);
     process_->setProcessEnvironment(Command.Environment);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
+    SdkPlatform::KeepHostFromConsoleSignals(*process_);
     start_ = end_ = 0;
     errors_.clear();
     startError_.clear();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace SdkPlatform {
 
 // The file a library of the platform's own kind has: libX.so, X.dll.
@@ -31,6 +33,14 @@ QString WineInstallCommand(int Machine);
 
 // "Wine ile " in the texts of a host that cannot be used; empty on Windows.
 QString WithWine();
+
+// Keeps a host about to be started out of the way of the signals meant for
+// the program (Ctrl+C at the terminal or console, the console closed): the
+// program serves them by ending its walks and enabling its terminals
+// through its hosts, which must still be there. On Linux the host gets a
+// process group of its own, on Windows no console. It still ends with the
+// program: its input closes.
+void KeepHostFromConsoleSignals(QProcess& Host);
 
 // How the host reaches the library, for the library in use:
 // "Wine ve sdkhost-i686.exe ile", on Windows "sdkhost-i686.exe ile".

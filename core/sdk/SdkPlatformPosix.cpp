@@ -1,6 +1,9 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 #include "sdk/SdkPlatform.h"
 
@@ -22,6 +25,10 @@ bool LoadsInProgram(int) {
 
 bool HostThroughWine() {
   return true;
+}
+
+void KeepHostFromConsoleSignals(QProcess& Host) {
+  Host.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
 QString FindWine(int Machine) {

@@ -1,3 +1,7 @@
+#include <QProcess>
+
+#include <windows.h>
+
 #include "sdk/SdkPlatform.h"
 
 namespace SdkPlatform {
@@ -32,6 +36,14 @@ QString WineInstallCommand(int) {
 }
 QString WithWine() {
   return {};
+}
+
+// Without a console a process hears no Ctrl+C, Ctrl+Break or closed
+// console; its pipes are handed over all the same.
+void KeepHostFromConsoleSignals(QProcess& Host) {
+  Host.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* Arguments) {
+    Arguments->flags = (Arguments->flags & ~DWORD(CREATE_NO_WINDOW)) | DETACHED_PROCESS;
+  });
 }
 
 QString HostWay(const QString& HostName) {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QStyle>
+#include <QTimer>
 #include <optional>
 
 #include "bells/zil.h"
@@ -53,6 +54,11 @@ Tfrmgiris::Tfrmgiris() {
                  BitBtn9, BitBtn10, BitBtn11, Button1},
                 {mnuParmakizleriniSil, mnuTumVerileriAl, mnuTumVerileriAlSil, mnuParmakYuzSil});
   Session().AddConnectionWatcher(this, [this](bool) { ShowConnectionState(); });
+  // A close that came while a terminal action ran is made once it has
+  // ended, after its handler has returned.
+  Session().AddBusyWatcher(this, [this](bool Busy) {
+    if (!Busy && closeWhenIdle_) QTimer::singleShot(0, this, &QWidget::close);
+  });
   InstallGuideKey(*this, [this] {
     return PageControl1->currentWidget() == TabSheet2
                ? QStringLiteral("toplu-aktarim.html#adimlar")
@@ -297,9 +303,13 @@ void Tfrmgiris::FormClose() {
 }
 
 // The window stays open while a terminal action runs: closing it would
-// release the connection the action is using.
+// release the connection the action is using. A download or batch is
+// stopped at its next record instead, its terminals are enabled, and then
+// the window closes.
 void Tfrmgiris::closeEvent(QCloseEvent* Event) {
   if (Session().Busy()) {
+    StopTerminalWork();
+    closeWhenIdle_ = true;
     Event->ignore();
     return;
   }

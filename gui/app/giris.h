@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <atomic>
 
 #include "attendance/Download.h"
 #include "sdk/FKDefine.h"
@@ -92,6 +93,15 @@ class Tfrmgiris : public QWidget {
   // ProgressBar1 empty and at rest.
   void ShowEmptyProgress();
 
+  // The program must go (a stop signal, the session ending) or the window
+  // is closed: a download or batch under way ends its walks after the
+  // record in hand and enables its terminals, and no further terminal of a
+  // batch starts. Stays set: a window that is going starts nothing more.
+  void StopTerminalWork() { stop_.store(true); }
+  // What the downloads and batches started here watch
+  // (TDownloadRequest::Stop, TBatchRequest::Stop).
+  const std::atomic<bool>* StopFlag() const { return &stop_; }
+
   // Handlers (the download and the card conversion in girisDownload.cpp, the
   // maintenance commands in girisCommands.cpp).
   void FormCreate();
@@ -129,6 +139,9 @@ class Tfrmgiris : public QWidget {
   void ShowNoTerminal();
   void ShowClearOutcome(const TDownloadOutcome& Outcome, const QString& FileError);
   bool batchCancelled_ = false;
+  std::atomic<bool> stop_{false};
+  // Closed while a terminal action ran: the window closes once it ended.
+  bool closeWhenIdle_ = false;
   void ReadDownloadOptions();
 };
 

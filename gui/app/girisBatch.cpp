@@ -91,6 +91,8 @@ void Tfrmgiris::BitBtn11Click() {
   TBatchView view(ListView1, Memo3, batchCancelled_, terminals);
   TBatchRequest request{session.AppPath(), CheckBox1->isChecked(), QDate::currentDate()};
   request.Parallel = SpinEdit1->value();
+  // The window closing or the program asked to end stops it at once.
+  request.Stop = StopFlag();
   DownloadAll(session.TerminalSdk(), session.MoreTerminalSdks(), terminals, request, view);
 }
 

@@ -112,7 +112,8 @@ class TLockWaitView {
     QObject::connect(button_, &QPushButton::clicked, [this] { cancelled_ = true; });
     button_->show();
   }
-  bool Cancelled() const { return cancelled_; }
+  // The operator gave up, or the window is closing.
+  bool Cancelled() const { return cancelled_ || w_.StopFlag()->load(); }
   // The wait is over: the lock is held, or the operator gave up and Memo4
   // says that nothing was written.
   void Ended(bool Held) {
@@ -221,6 +222,7 @@ bool RunWindowDownload(Tfrmgiris& Window, TLockRelease Release, Walk&& Run) {
   TDownloadView view(Window, Release == TLockRelease::FilesClosed ? &lock : nullptr);
   TDownloadRequest request{session.AppPath(), session.Terminal().MachineNumber,
                            Window.CheckBox1->isChecked(), QDate::currentDate()};
+  request.Stop = Window.StopFlag();
   Run(session.TerminalSdk(), request, view);
   return true;
 }

@@ -61,8 +61,12 @@ class TQtDialogs final : public Dialogs {
         return IDNO;
       case QMessageBox::Cancel:
         return IDCANCEL;
-      default:
+      case QMessageBox::Ok:
         return IDOK;
+      default:
+        // Closed without a button (the program ending under it): nobody
+        // answered.
+        return SafeAnswer(Flags);
     }
   }
 

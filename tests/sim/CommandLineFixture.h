@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -38,14 +39,19 @@ struct TRun {
   QString Out, Err;
 };
 
-// Runs the command line with no display at all.
-inline QProcess* Launch(const TestFolder& Folder, const QStringList& Arguments) {
+// Runs the command line with no display at all. InChild runs in the new
+// process just before the program does (Linux): what a shell would set up.
+inline QProcess* Launch(const TestFolder& Folder, const QStringList& Arguments,
+                        const std::function<void()>& InChild = {}) {
   auto* p = new QProcess;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
   env.remove("QT_QPA_PLATFORM");
   p->setProcessEnvironment(env);
+#ifdef Q_OS_UNIX
+  if (InChild) p->setChildProcessModifier(InChild);
+#endif
   p->start(Folder.File("meridox"), Arguments);
   return p;
 }

@@ -79,7 +79,8 @@ class TestE2EBatch : public QObject {
     t.Main().BitBtn11->click();
     QCOMPARE(t.Folder.ReadFile("veri.txt"), FileText(TerminalLines(vt1, 1)));
     QVERIFY(t.Main().Memo3->toPlainText().endsWith(
-        QStringLiteral("İşlem iptal edildi. Terminal: 1, Hatalı: 0, Toplam Kayıt: 30")));
+        QStringLiteral("İşlem iptal edildi. Terminal: 1, Hatalı: 0, Toplam Kayıt: 30, "
+                       "Başlatılmayan: 1")));
     QCOMPARE(vt2.journal(), QStringList{});
   }
 

@@ -7,15 +7,22 @@
 // before any of them is touched; a portable folder that cannot be written
 // moves to %LOCALAPPDATA%\Meridox with the operator's data; a vendor DLL
 // held by another program is reported with the system's reason.
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
+#include <csignal>
+
 #include "CommandLineFixture.h"
 #include "E2EFixture.h"
+#include "FleetFixture.h"
 #include "ReadOnlyFolder.h"
 #include "WindowsFixture.h"
 #include "WineFixture.h"
+#include "attendance/Download.h"
 
 namespace {
 
@@ -358,6 +365,108 @@ class TestWindowsE2E : public QObject {
                  !said.section(start, 1).startsWith(QLatin1Char(')')),
              qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("Windows kitaplığı değil")), qPrintable(said));
+  }
+
+  // A run stopped from outside: Ctrl+C in the console, as Wine hands it on
+  // (a SIGINT to the program becomes the console's Ctrl+C event), or the
+  // session ending (wineboot --end-session: the windows of every program
+  // hear WM_QUERYENDSESSION and WM_ENDSESSION, which needs a display for
+  // Wine, and the session is a Wine prefix of its own). The walk ends at a
+  // record, the terminal is enabled, the lines say what was written and that
+  // the run was stopped, and the status is 3; in the program and through
+  // its host.
+  void stoppedRun_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("forceHost");
+    QTest::newRow("Ctrl+C, in-process") << "Ctrl+C" << false;
+    QTest::newRow("Ctrl+C, host x86_64") << "Ctrl+C" << true;
+    QTest::newRow("session ending, in-process") << "oturum kapanıyor" << false;
+    QTest::newRow("session ending, host x86_64") << "oturum kapanıyor" << true;
+  }
+  void stoppedRun() {
+    QFETCH(QString, way);
+    QFETCH(bool, forceHost);
+    constexpr int kPacket = 500;
+    QProcessEnvironment env = WineEnvironment(forceHost);
+    const bool session = way != QLatin1String("Ctrl+C");
+    QProcess display;
+    QTemporaryDir prefix;
+    if (session) {
+      if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+      display.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp"});
+      QVERIFY(display.waitForReadyRead(30000));
+      env.insert(QStringLiteral("DISPLAY"),
+                 QLatin1Char(':') + QString::fromLatin1(display.readLine().trimmed()));
+      env.insert(QStringLiteral("WINEPREFIX"), prefix.path());
+      QProcess boot;
+      boot.setProcessEnvironment(env);
+      boot.start(kWine64, {"wineboot", "--init"});
+      QVERIFY(boot.waitForFinished(300000) && boot.exitCode() == 0);
+    }
+    // The session's end ends every program of the prefix, Wine's too.
+    const auto endWine = qScopeGuard([&] {
+      if (!session) return;
+      QProcess server;
+      server.setProcessEnvironment(env);
+      server.start(QStringLiteral("/usr/lib/wine/wineserver64"), {"-k"});
+      server.waitForFinished(30000);
+      display.kill();
+      display.waitForFinished(5000);
+    });
+
+    QTemporaryDir dir;
+    VTerminal vt(dir.path());
+    // Slow answers: the walk is still going when the stop comes.
+    QVERIFY(CopyVTerminalState(seeded_.path(), dir.path()));
+    QVERIFY2(vt.start({"--machine", "1", "--packet", QString::number(kPacket), "--latency", "20"}),
+             qPrintable(vt.error()));
+    TestFolder folder;
+    folder.CreateDatabases();
+    PrepareFolder(folder, vt.port());
+    const QStringList leave =
+        forceHost ? QStringList{} : QStringList{"sdkhost-x86_64.exe", "sdkhost-i686.exe"};
+    QVERIFY(InstallWindowsProgram(folder.Path(), leave));
+
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(kWine64, {folder.File(QStringLiteral("meridox.com")), "--download-all"});
+    QVERIFY(run.waitForStarted(30000));
+    QElapsedTimer waited;
+    waited.start();
+    while (Delivered(vt) <= kPacket && waited.elapsed() < 300000 &&
+           run.state() == QProcess::Running)
+      QTest::qWait(5);
+    QVERIFY2(Delivered(vt) > kPacket, run.readAllStandardError().constData());
+    if (session) {
+      QProcess end;
+      end.setProcessEnvironment(env);
+      end.start(kWine64, {"wineboot", "--end-session"});
+      QVERIFY(end.waitForFinished(120000));
+    } else {
+      ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    }
+    QVERIFY(run.waitForFinished(120000));
+    const QString out = ConsoleText(run.readAllStandardOutput());
+    const QString err = ConsoleText(run.readAllStandardError());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 3, qPrintable(out + err));
+    QVERIFY2(err.contains(QStringLiteral("işlem durduruluyor (%1)").arg(way)), qPrintable(err));
+    QVERIFY(vt.state().value("enabled").toBool());
+    // Whole lines, the terminal's first ones, as many as its line says.
+    const QByteArray text = folder.ReadFile(QStringLiteral("veri.txt"));
+    const qsizetype written = text.count('\n');
+    QVERIFY(written < kRecords);
+    QCOMPARE(text, FileText(TerminalLines(vt, 1).mid(0, written)));
+    const QString kept =
+        written > 0 ? QStringLiteral(" (%1 kayıt aktarıldı)").arg(written) : QString();
+    QVERIFY2(out == kTerminal + QStringLiteral(": HATA - ") + WalkStoppedText() + kept +
+                        QStringLiteral("\n") + kTerminal +
+                        QStringLiteral(": %1 kayıt dosyalara yazıldı.\n").arg(written) +
+                        QStringLiteral("İşlem durduruldu. Terminal: 1, Hatalı: 1, Toplam Kayıt: "
+                                       "%1\n")
+                            .arg(written),
+             qPrintable(out));
   }
 };
 

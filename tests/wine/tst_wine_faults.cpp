@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "CommandLineFixture.h"
 #include "E2EFixture.h"
+#include "FleetFixture.h"
 #include "SimFixture.h"
 #include "WineFixture.h"
 #include "attendance/Download.h"
@@ -269,6 +271,51 @@ class TestWineFaults : public QObject {
     QVERIFY2(again >= 0 && again <= 16384, qPrintable(QString::number(again)));
     QCOMPARE(written.mid(first), lines.mid(first - again));
     QVERIFY(vt.state().value("enabled").toBool());
+  }
+
+  // Ctrl+C at a terminal goes to the whole foreground process group. The
+  // program's Wine hosts are in a group of their own, so they still carry
+  // the walks' last calls: each walk ends at a record as the program asks
+  // (not as a host that died), and every terminal is enabled through it.
+  void ctrlCAtTheTerminalSparesTheHosts() {
+    SKIP_UNLESS_WINE(QStringLiteral("x86_64"));
+    constexpr int kPacket = 50;
+    const QStringList each{"--seed-users", "5",  "--seed-records", "1500",
+                           "--packet",     "50", "--latency",      "30"};
+    Fleet fleet;
+    QVERIFY(fleet.Start({each, each, each}));
+    TestProgram t(true, TSdk::Library);
+    QVERIFY(InstallLinuxProgram(t.Folder.Path()));
+    QVERIFY(CopyStandIns(QStringLiteral("x86_64"), t.Folder.Path()));
+    const QString host = QStringLiteral("/sdkhost-x86_64.exe");
+    QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + host, t.Folder.Path() + host));
+    fleet.AddTo(t.Folder);
+    // The program leads a process group, as a shell's foreground job does.
+    std::unique_ptr<QProcess> run(Launch(t.Folder, {"--download-all", "--parallel", "3"}, [] {
+      for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      ::setpgid(0, 0);
+    }));
+    QVERIFY(run->waitForStarted(30000));
+    QElapsedTimer waited;
+    waited.start();
+    const auto walking = [&] {
+      for (int i = 0; i < fleet.Size(); ++i)
+        if (Delivered(fleet[i]) <= kPacket) return false;
+      return true;
+    };
+    while (!walking() && waited.elapsed() < 300000 && run->state() == QProcess::Running)
+      QTest::qWait(5);
+    QVERIFY2(walking(), run->readAllStandardError().constData());
+    ::kill(-static_cast<pid_t>(run->processId()), SIGINT);
+    QVERIFY(run->waitForFinished(120000));
+    const QString out = QString::fromUtf8(run->readAllStandardOutput());
+    QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run->exitCode() == 3, qPrintable(out + run->readAllStandardError()));
+    for (int i = 0; i < fleet.Size(); ++i) {
+      QVERIFY2(out.contains(QStringLiteral("T%1: HATA - ").arg(i + 1) + WalkStoppedText()),
+               qPrintable(out));
+      QVERIFY(fleet[i].state().value("enabled").toBool());
+    }
   }
 
   // A second library of another machine type than the first cannot load
