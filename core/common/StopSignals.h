@@ -68,14 +68,14 @@ class TStopSignals : public QObject {
   bool told_ = false;
 };
 
-// Shared by the two platform sides; the first is all a handler may call.
+// Shared by the two platform sides. Note and Wake are all a handler does,
+// both safe in a signal handler.
 namespace stopsignals {
-// Notes a request by Code (a signal number, a console event's number + 1);
-// lock-free atomic stores only, safe in a signal handler.
+// Notes a request by Code (a signal number, a console event's number + 1):
+// lock-free atomic stores only.
 void Note(int Code) noexcept;
+// Wakes the installed object's thread: a byte into a pipe, an event set.
+void Wake();
 // The platform's name of Code for the operator.
 QString NameOf(int Code);
-// The platform's way to wake the installed object's thread (not from a
-// signal handler: the handlers do it themselves).
-void Wake();
 }  // namespace stopsignals

@@ -1,7 +1,6 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <iterator>
 
 #include <fcntl.h>
@@ -23,11 +22,7 @@ int wake[2] = {-1, -1};
 extern "C" void OnStopSignal(int Number) {
   const int saved = errno;
   stopsignals::Note(Number);
-  if (wake[1] >= 0) {
-    // A full pipe wakes the reader already.
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::write(wake[1], &byte, 1);
-  }
+  stopsignals::Wake();
   errno = saved;
 }
 
@@ -66,6 +61,7 @@ QString stopsignals::NameOf(int Code) {
 
 void stopsignals::Wake() {
   if (wake[1] < 0) return;
+  // A full pipe wakes the reader already.
   const char byte = 0;
   [[maybe_unused]] const ssize_t n = ::write(wake[1], &byte, 1);
 }

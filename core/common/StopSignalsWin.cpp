@@ -24,7 +24,7 @@ HANDLE wake = nullptr;
 
 void Noted(int Code) {
   stopsignals::Note(Code);
-  SetEvent(wake);
+  stopsignals::Wake();
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD Type) {

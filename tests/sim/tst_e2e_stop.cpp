@@ -290,6 +290,43 @@ class TestE2EStop : public QObject {
     CheckNextRunGetsTheRest(fleet, t.Folder, parallel);
   }
 
+  // --check and --set-time-all stopped after their first terminal: no
+  // further terminal starts, the one in flight ends its short action (a
+  // clock setting enables its terminal again), and the closing line counts
+  // the terminals never started.
+  void stopSignalEndsCheckAndClock_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("--check") << "--check";
+    QTest::newRow("--set-time-all") << "--set-time-all";
+  }
+  void stopSignalEndsCheckAndClock() {
+    QFETCH(QString, command);
+    const QStringList slow{"--latency", "300"};
+    Fleet fleet;
+    QVERIFY(fleet.Start({slow, slow, slow, slow}));
+    TestProgram t(true, TSdk::Library);
+    InstallProgram(t.Folder);
+    fleet.AddTo(t.Folder);
+    TWatchedRun run(t.Folder, {command, "--parallel", "1"});
+    QVERIFY2(run.WaitUntil([&] { return run.Out().contains(QStringLiteral("T1: ")); }),
+             qPrintable(run.Out() + run.Err()));
+    run.Send(SIGTERM);
+    QCOMPARE(run.Finish(), kStopped);
+    const QStringList out = run.Out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression totals(
+        QStringLiteral("^İşlem durduruldu\\. Terminal: (\\d), Hatalı: 0, Başlatılmayan: (\\d)$"));
+    const QRegularExpressionMatch m = totals.match(out.value(out.size() - 1));
+    QVERIFY2(m.hasMatch(), qPrintable(run.Out()));
+    QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt(), fleet.Size());
+    QVERIFY(m.captured(2).toInt() > 0);
+    QVERIFY2(run.Err().contains(QStringLiteral("işlem durduruluyor (SIGTERM)")),
+             qPrintable(run.Err()));
+    CheckNothingLeft(fleet, t.Folder);
+    // Only the terminals that ended were touched.
+    for (int i = m.captured(1).toInt(); i < fleet.Size(); ++i)
+      QVERIFY2(fleet[i].journal().isEmpty(), qPrintable(fleet[i].journal().join('|')));
+  }
+
   // The reader of the standard output goes away after the first line: the
   // next line cannot be written (EPIPE, not a SIGPIPE that would end the
   // program where it stands), and the run stops as at a stop signal.
