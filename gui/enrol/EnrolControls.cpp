@@ -95,16 +95,17 @@ void TfrmEnrol::BuildControls() {
   BitBtn2 = MakeButton(QStringLiteral("BitBtn2"),
                        QStringLiteral("Terminale Parmakizi Datası Yükle"), t, {8, 64, 217, 49});
   // The box's caption is wider than the column: a title would be cut after
-  // "siler ve", so it stands inside the box on two lines.
-  GroupBox7 = MakeGroup(QStringLiteral("GroupBox7"), {}, t, {8, 120, 217, 72});
+  // "siler ve", so it stands inside the box, with room for a third line
+  // where the system's font is wider (the hidden BitBtn6 frees the space).
+  GroupBox7 = MakeGroup(QStringLiteral("GroupBox7"), {}, t, {8, 120, 217, 86});
   auto* caption =
       Named(new QLabel(QStringLiteral("seçili ise cihazdaki tüm prm lari siler ve datadan yükler"),
                        GroupBox7),
-            QStringLiteral("GroupBox7Caption"), {8, 4, 201, 34});
+            QStringLiteral("GroupBox7Caption"), {8, 4, 201, 50});
   caption->setWordWrap(true);
   CheckBox2 =
       MakeCheckBox(QStringLiteral("CheckBox2"), QStringLiteral("Cihazdaki tüm prmizlerini sil"),
-                   GroupBox7, {8, 44, 200, 17});
+                   GroupBox7, {8, 60, 200, 17});
   BitBtn6 = MakeButton(QStringLiteral("BitBtn6"),
                        QStringLiteral("Terminale Parmakizi Datası Yükle (mysql datasından)"), t,
                        {8, 184, 217, 57});
