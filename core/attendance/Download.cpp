@@ -186,7 +186,9 @@ std::optional<TDownloadEnd> WalkIntoFiles(TFKAttendObject& Sdk, TTerminalBracket
     // Each line reaches the system before the next call: that call may make
     // the terminal count the record as delivered.
     while (count < bound) {
-      if (Request.Stop && Request.Stop->load(std::memory_order_relaxed)) {
+      // Not in the middle of what a host has already read ahead: the
+      // terminal may count that as delivered.
+      if (Request.Stop && Request.Stop->load(std::memory_order_relaxed) && !Sdk.HoldsWalkAhead()) {
         Outcome.Stopped = true;
         break;
       }

@@ -92,8 +92,9 @@ struct TDownloadRequest {
   // walk: it is stopped there as broken (at most kMaxWalkRecords).
   int MaxRecords = kMaxWalkRecords;
   // Set from any thread (a signal, the window closing): the walk ends after
-  // the record in hand, as a broken walk whose lines are all on disk, and
-  // the terminal is enabled again.
+  // the record in hand (through a host, after the records the host already
+  // read ahead: Sdk.HoldsWalkAhead), as a broken walk whose lines are all on
+  // disk, and the terminal is enabled again.
   const std::atomic<bool>* Stop = nullptr;
 };
 

@@ -82,6 +82,11 @@ class TFKAttendObject {
   int ConnectionHandle() const { return connectionHandle_; }
   // The code of the last entry point actually called.
   int SdkResult() const { return sdkResult_; }
+  // Entries of the walk under way that the library has handed out already
+  // (a host's window made ahead) and the program has not taken yet: the
+  // terminal may count them as delivered, so a walk that stops takes them
+  // first.
+  bool HoldsWalkAhead() const { return loader_ && loader_->HoldsWalkAhead(); }
   // The result of a call of Called: SdkResult when its slot is filled,
   // otherwise NoSupport, since a missing entry point was never called and
   // SdkResult still holds an earlier call's code.

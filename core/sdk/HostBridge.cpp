@@ -349,3 +349,8 @@ void* THostBridge::Forwarder(FKSlot Slot) const {
   return place_ >= 0 && i >= 0 && i < FK_SLOT_COUNT && hello_.Found[i] ? kForwarderRows[place_](i)
                                                                        : nullptr;
 }
+
+bool THostBridge::HoldsWalkAhead() {
+  std::lock_guard lock(mutex_);
+  return walkAhead_.Holding();
+}

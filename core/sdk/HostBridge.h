@@ -60,6 +60,7 @@ class TWalkAhead {
   template <class... K>
   bool Take(int32_t& Result, fkwire::LibraryNameCopy& Copy, typename K::type... args);
   void Drop() { *this = TWalkAhead(); }
+  bool Holding() const { return left_ > 0; }
 
  private:
   FKSlot slot_ = FKSlot::Count;
@@ -90,6 +91,9 @@ class THostBridge {
   // The forwarding function of Slot for this bridge's place; nullptr when
   // the host did not find its name or the bridge has no place.
   void* Forwarder(FKSlot Slot) const;
+
+  // Entries of a walk window the host made are waiting to be taken.
+  bool HoldsWalkAhead();
 
   // The bridge at a place; nullptr when none. For the forwarding functions.
   static THostBridge* At(int Place);

@@ -71,6 +71,7 @@ class THostLoader final : public SdkLoader {
   void Unload(SdkLibrary Library) override {
     if (Library == SdkLibrary::FK623Attend) bridge_.Stop();
   }
+  bool HoldsWalkAhead() override { return bridge_.HoldsWalkAhead(); }
   QString Problem() const override {
     if (bridge_.Running()) return {};
     const QString trouble = TroubleText(bridge_.Trouble());

@@ -26,6 +26,9 @@ class SdkLoader {
   // Why the libraries cannot be used, for the operator; empty while nothing
   // stands in the way (the libraries loaded here never say anything).
   virtual QString Problem() const { return {}; }
+  // Whether entries of a walk the library already handed out (a host's
+  // window made ahead) wait for the program to take them.
+  virtual bool HoldsWalkAhead() { return false; }
 };
 
 // Loads the two libraries by name through the platform's library search:

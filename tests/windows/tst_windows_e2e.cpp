@@ -457,6 +457,9 @@ class TestWindowsE2E : public QObject {
     const QByteArray text = folder.ReadFile(QStringLiteral("veri.txt"));
     const qsizetype written = text.count('\n');
     QVERIFY(written < kRecords);
+    QVERIFY2(
+        written >= Delivered(vt),
+        qPrintable(QStringLiteral("%1 written, %2 delivered").arg(written).arg(Delivered(vt))));
     QCOMPARE(text, FileText(TerminalLines(vt, 1).mid(0, written)));
     const QString kept =
         written > 0 ? QStringLiteral(" (%1 kayıt aktarıldı)").arg(written) : QString();

@@ -277,6 +277,9 @@ class TestWineFaults : public QObject {
   // program's Wine hosts are in a group of their own, so they still carry
   // the walks' last calls: each walk ends at a record as the program asks
   // (not as a host that died), and every terminal is enabled through it.
+  // What a host had read ahead is written before the walk stops: the
+  // terminals hand out 50 records at a time, so a window of the host counts
+  // records as delivered that the program has not taken yet.
   void ctrlCAtTheTerminalSparesTheHosts() {
     SKIP_UNLESS_WINE(QStringLiteral("x86_64"));
     constexpr int kPacket = 50;
@@ -311,10 +314,20 @@ class TestWineFaults : public QObject {
     const QString out = QString::fromUtf8(run->readAllStandardOutput());
     QCOMPARE(run->exitStatus(), QProcess::NormalExit);
     QVERIFY2(run->exitCode() == 3, qPrintable(out + run->readAllStandardError()));
+    const QList<QByteArray> written = t.Folder.ReadFile(QStringLiteral("veri.txt")).split('\n');
     for (int i = 0; i < fleet.Size(); ++i) {
       QVERIFY2(out.contains(QStringLiteral("T%1: HATA - ").arg(i + 1) + WalkStoppedText()),
                qPrintable(out));
       QVERIFY(fleet[i].state().value("enabled").toBool());
+      const QList<QByteArray> held = TerminalLines(fleet[i], i + 1);
+      qsizetype in = 0;
+      for (const QByteArray& line : written)
+        in += !line.isEmpty() && held.contains(line.chopped(1)) ? 1 : 0;
+      QVERIFY2(in >= Delivered(fleet[i]) && in < held.size(),
+               qPrintable(QStringLiteral("T%1: %2 written, %3 delivered")
+                              .arg(i + 1)
+                              .arg(in)
+                              .arg(Delivered(fleet[i]))));
     }
   }
 
